@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# install-deps.sh: installs the Debian packages a job needs, only those that are missing.
+# Usage: scripts/install-deps.sh demo|test   (run as root on Debian; others are told what to do)
+set -euo pipefail
+
+job=${1:-test}
+
+# What building the plug-in and the tool needs.
+demo_packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
+# What running every suite needs on top: 32-bit builds, layout checks.
+test_packages=("${demo_packages[@]}" gcc-multilib g++-multilib clang-format)
+
+case "$job" in
+  demo) wanted=("${demo_packages[@]}") ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]}; install them as root (apt-get install ${missing[*]})" >&2
+  exit 1
+fi
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

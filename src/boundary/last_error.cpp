@@ -1,0 +1,33 @@
+// last_error.cpp: the last-error text and ORVXGetLastErrorMessage, which hands it to the host.
+#include "boundary/last_error.h"
+
+#include <type_traits>
+
+#include "boundary/copy_text.h"
+#include "boundary/result_codes.h"
+
+namespace cuxsum {
+
+char lastErrorText[CUXSUM_LAST_ERROR_CAPACITY] = {};
+
+void clearLastError() noexcept {
+    lastErrorText[0] = '\0';
+}
+
+void setLastError(const char* message) noexcept {
+    copyText(CUXSUM_LAST_ERROR_CAPACITY, message, lastErrorText);
+}
+
+}  // namespace cuxsum
+
+static_assert(std::is_same_v<decltype(&ORVXGetLastErrorMessage), ORVXGetLastErrorMessageFn>,
+              "export matches its published type");
+
+extern "C" CUXSUM_API CuxsumResult CUXSUM_CALL ORVXGetLastErrorMessage(char* buffer,
+                                                                       int32_t length) {
+    if (length <= 0) return cuxsum::kOk;
+    // A positive length promises a buffer; without one there is nowhere to write.
+    if (buffer == nullptr) return cuxsum::kInvalidArg;
+    cuxsum::copyText(length, cuxsum::lastErrorText, buffer);
+    return cuxsum::kOk;
+}
