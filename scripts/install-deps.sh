@@ -7,8 +7,10 @@ job=${1:-test}
 
 # What building the plug-in and the tool needs.
 demo_packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
-# What running every suite needs on top: 32-bit builds, layout checks.
-test_packages=("${demo_packages[@]}" gcc-multilib g++-multilib clang-format)
+# What running every suite needs on top: 32-bit builds, the Windows cross build and Wine to run
+# it (32-bit Wine needs Debian's i386 architecture), layout checks.
+test_packages=("${demo_packages[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686-posix
+  binutils-mingw-w64-i686 wine wine32:i386 clang-format)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;
@@ -28,6 +30,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "installing: ${missing[*]}"
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
