@@ -116,7 +116,8 @@ typedef struct ChecksumCalculation {
 
 #define CUXSUM_PLUGIN_INFO_SIZE 708u
 #define CUXSUM_CHECKSUM_INFO_SIZE 588u
-#define CUXSUM_CALCULATION_SIZE ((uint32_t)sizeof(ChecksumCalculation))
+/* 56 with the host's 4-byte pointers; 64 where pointers are 8 bytes wide. */
+#define CUXSUM_CALCULATION_SIZE (sizeof(void*) == 4 ? 56u : 64u)
 
 /* Fills *info with the plug-in's identity. S_OK, E_INVALIDARG or E_PRODUCT_VERSION. */
 CUXSUM_API CuxsumResult CUXSUM_CALL ORVXGetChecksumPluginInfo(ChecksumPluginInfo* info);

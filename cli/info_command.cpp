@@ -1,0 +1,70 @@
+// info_command.cpp: `cuxsum info`: the plug-in's description and its methods, for a person.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "exit_codes.h"
+#include "number_text.h"
+
+namespace cuxsum::cli {
+namespace {
+
+// Bounded by the field, so that a foreign plug-in's missing NUL cannot run past it.
+template <size_t N>
+std::string field(const char (&text)[N]) {
+    return std::string(text, strnlen(text, N));
+}
+
+std::string guidText(const CuxsumGuid& guid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
+                  guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                  guid.data4[6], guid.data4[7]);
+    return text;
+}
+
+// More methods than this are not a plug-in description a person could read.
+constexpr uint32_t kMostMethodsShown = 64;
+
+}  // namespace
+
+int runInfo(const PluginApi& plugin) {
+    ChecksumPluginInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
+    const CuxsumResult result = plugin.getPluginInfo(&info);
+    if (result != CUXSUM_S_OK) {
+        std::fprintf(stderr, "cuxsum: the plug-in gave no description (result %s)\n",
+                     hexResult(result).c_str());
+        return kExitRefused;
+    }
+    std::printf("name:         %s\n", field(info.name).c_str());
+    std::printf("version:      %s\n", field(info.version).c_str());
+    std::printf("author:       %s\n", field(info.author).c_str());
+    std::printf("GUID:         %s\n", guidText(info.pluginGuid).c_str());
+    std::printf("description:  %s\n", field(info.description).c_str());
+    std::printf("\nmethods: %u\n", static_cast<unsigned>(info.checksumCount));
+    std::printf("%-6s %-24s %-15s %-17s %s\n", "index", "name", "tag", "bin-stack offset",
+                "description");
+    const uint32_t shown =
+        info.checksumCount < kMostMethodsShown ? info.checksumCount : kMostMethodsShown;
+    for (uint32_t index = 0; index < shown; ++index) {
+        ChecksumInfo method;
+        std::memset(&method, 0, sizeof method);
+        method.structSize = CUXSUM_CHECKSUM_INFO_SIZE;
+        const CuxsumResult described = plugin.getChecksumInfo(index, &method);
+        if (described != CUXSUM_S_OK) {
+            std::printf("%-6u (no description: result %s)\n", static_cast<unsigned>(index),
+                        hexResult(described).c_str());
+            continue;
+        }
+        std::printf("%-6u %-24s %-15s %-17s %s\n", static_cast<unsigned>(index),
+                    field(method.name).c_str(), field(method.methodTag).c_str(),
+                    hexAddress(method.binStackOffset).c_str(), field(method.description).c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace cuxsum::cli

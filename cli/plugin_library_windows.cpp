@@ -1,0 +1,30 @@
+// plugin_library_windows.cpp: the loader on Windows: LoadLibraryA and GetProcAddress, as hosts use.
+#include <windows.h>
+
+#include "plugin_library.h"
+
+namespace cuxsum::cli {
+
+void* openLibrary(const std::string& path, std::string* why) {
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (library == nullptr) {
+        const DWORD code = GetLastError();
+        char text[512] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text, sizeof text, nullptr);
+        *why = text;
+        while (!why->empty() && (why->back() == '\n' || why->back() == '\r')) why->pop_back();
+        if (why->empty()) *why = "error " + std::to_string(code);
+    }
+    return library;
+}
+
+AnyFunction findFunction(void* library, const char* name) {
+    return reinterpret_cast<AnyFunction>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+}  // namespace cuxsum::cli
