@@ -14,7 +14,7 @@ for preset in native native32 win32; do
   step "preset $preset"
   cmake --preset "$preset" --fresh >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
 done
 
 step "every suite passed"
