@@ -12,3 +12,16 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 endif()
+
+# A GoogleTest suite, and with CUXSUM_VALGRIND the same suite under valgrind's memcheck, whose
+# every error fails the test.
+option(CUXSUM_VALGRIND "Also run the GoogleTest suites under valgrind memcheck" OFF)
+function(cuxsum_add_suite name target)
+  cuxsum_add_test(${name} ${target})
+  if(CUXSUM_VALGRIND)
+    find_program(CUXSUM_VALGRIND_COMMAND valgrind REQUIRED)
+    add_test(NAME memcheck_${name}
+             COMMAND ${CUXSUM_VALGRIND_COMMAND} -q --error-exitcode=99 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect $<TARGET_FILE:${target}>)
+  endif()
+endfunction()
