@@ -6,7 +6,7 @@ set -euo pipefail
 job=${1:-test}
 
 # What building the plug-in and the tool needs.
-demo_packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
+demo_packages=(cmake ninja-build g++ libgtest-dev googletest libcli11-dev)
 # What running every suite needs on top: 32-bit builds, the Windows cross build and Wine to run
 # it (32-bit Wine needs Debian's i386 architecture), layout checks, srecord to cross-check sums,
 # Google Benchmark (its 32-bit run time for the -m32 build), clang with libFuzzer and its
