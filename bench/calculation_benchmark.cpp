@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "region_fixture.h"
 #include "support/reference_calculation.h"
 
 namespace {
-
-constexpr uint32_t kLower = CUXSUM_BIN_STACK_OFFSET;
 
 template <typename Fn>
 double seconds(Fn&& fn, int repeats) {
@@ -38,25 +37,7 @@ std::pair<double, double> bestOfTurns(A&& a, B&& b, int rounds, int repeats) {
     return {bestA, bestB};
 }
 
-// An image with the region above its lower copy; no byte is 0, so memchr crosses it all.
-struct Fixture {
-    std::vector<uint8_t> image;
-    ChecksumCalculation request{};
-
-    Fixture(uint32_t method, uint32_t regionSize) : image(size_t{kLower} + regionSize) {
-        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(1 + i % 251);
-        request.structSize = CUXSUM_CALCULATION_SIZE;
-        request.checksumIndex = method;
-        request.data = image.data();
-        request.dataSize = static_cast<uint32_t>(image.size());
-        request.regionStart = kLower;
-        request.regionEnd = kLower + regionSize - 1;
-        request.storeAddress = kLower + regionSize / 2;
-        request.storeBits = 8;
-    }
-    uint8_t* region() { return image.data() + kLower; }
-    size_t regionSize() const { return image.size() - kLower; }
-};
+using Fixture = cuxsum::bench::RegionFixture;
 
 void calculation(benchmark::State& state, uint32_t method) {
     const uint32_t size = static_cast<uint32_t>(state.range(0));

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 #include "cuxsum.h"
+#include "region_fixture.h"
 #include "support/reference_calculation.h"
 
 namespace {
@@ -27,19 +27,9 @@ double bestMicroseconds(Fn&& fn, int repeats) {
 }  // namespace
 
 int main() {
-    constexpr uint32_t kRegion = 32 << 10;
-    std::vector<uint8_t> image(CUXSUM_BIN_STACK_OFFSET + kRegion);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
     for (uint32_t method : {0u, 1u}) {
-        ChecksumCalculation request{};
-        request.structSize = CUXSUM_CALCULATION_SIZE;
-        request.checksumIndex = method;
-        request.data = image.data();
-        request.dataSize = static_cast<uint32_t>(image.size());
-        request.regionStart = CUXSUM_BIN_STACK_OFFSET;
-        request.regionEnd = CUXSUM_BIN_STACK_OFFSET + kRegion - 1;
-        request.storeAddress = CUXSUM_BIN_STACK_OFFSET + kRegion / 2;
-        request.storeBits = 8;
+        cuxsum::bench::RegionFixture fixture(method, 32 << 10);
+        ChecksumCalculation& request = fixture.request;
         volatile int32_t sink = 0;
         const double plugin =
             bestMicroseconds([&] { sink = ORVXCalculateChecksum(&request); }, 200);

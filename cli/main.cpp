@@ -25,6 +25,17 @@ const CLI::Validator kNumber(
     },
     "NUMBER");
 
+// A checksum width as a number of bits, in either notation: 8, 16 or 32.
+const CLI::Validator kWidth(
+    [](std::string& text) {
+        uint32_t value = 0;
+        const std::string why = cuxsum::cli::parseNumber(text, &value);
+        if (!why.empty()) return "'" + text + "' " + why;
+        if (value != 8 && value != 16 && value != 32) return "'" + text + "' is not 8, 16 or 32";
+        return std::string();
+    },
+    "8|16|32");
+
 struct NumberTexts {
     std::string method, start, end, store, bits = "8";
 };
@@ -53,7 +64,7 @@ void addImageOptions(CLI::App* command, ImageCommand* image, NumberTexts* texts)
         ->check(kNumber);
     command
         ->add_option("--bits", texts->bits, "Width of the stored checksum: 8 (default), 16 or 32")
-        ->check(kNumber & CLI::IsMember({"8", "16", "32"}));
+        ->check(kWidth);
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 namespace cuxsum::cli {
 
 void* openLibrary(const std::string& path, std::string* why) {
-    HMODULE library = LoadLibraryA(path.c_str());
+    // The file the user named, never one of that name found along the DLL search path.
+    char full[MAX_PATH * 4] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    const std::string file = length > 0 && length < sizeof full ? full : path;
+    HMODULE library = LoadLibraryA(file.c_str());
     if (library == nullptr) {
         const DWORD code = GetLastError();
         char text[512] = {};

@@ -160,7 +160,10 @@ usage "signed end" "--end: '-1'" apply sample.bin --method 0 --start 0 --end -1 
 usage "plus sign" "--store: '+5'" apply sample.bin --method 0 --start 0 --end 5 --store +5
 usage "above 32 bits" "--store: '0x100000000'" apply sample.bin --method 0 --start 0 --end 5 --store 0x100000000
 usage "trailing junk" "--end: '12abc'" verify sample.bin --method 0 --start 0 --end 12abc --store 2
-usage "bad width" "--bits" apply sample.bin --method 0 --start 0 --end 5 --store 9 --bits 24
+usage "bad width" "--bits: '24' is not 8, 16 or 32" apply sample.bin --method 0 --start 0 --end 5 --store 9 --bits 24
+fresh img.bin
+cuxsum apply img.bin --method 0x1 --start 16384 --end 0X7FF0 --store 0x7ff8 --bits 0x10
+expect_rc 0 "numbers in either notation" && expect_text out "(16 bits)" "numbers in either notation" && ok
 cmp -s sample.bin <("$make_sample" /dev/stdout) && ok || bad "a usage error touched the sample"
 
 # --- other plug-ins through the platform loader
