@@ -36,7 +36,8 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
 
     const bool binStack = c.checksumIndex == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK;
     const bool regionEmpty = c.regionStart > c.regionEnd;
-    // The copy lands 0x4000 lower: a region starting below that would be written before the image.
+    // Method 1 copies every byte 0x4000 lower: from a region starting below 0x4000 the copy would
+    // land before the image's first byte.
     if (binStack && !regionEmpty && c.regionStart < CUXSUM_BIN_STACK_OFFSET) {
         return fail(cuxsum::kIncorrectAddress, kRegionStartText);
     }
