@@ -23,7 +23,7 @@ const CLI::Validator kNumber(
         const std::string why = cuxsum::cli::parseNumber(text, &value);
         return why.empty() ? std::string() : "'" + text + "' " + why;
     },
-    "NUMBER");
+    "");
 
 // A checksum width as a number of bits, in either notation: 8, 16 or 32.
 const CLI::Validator kWidth(
@@ -34,7 +34,7 @@ const CLI::Validator kWidth(
         if (value != 8 && value != 16 && value != 32) return "'" + text + "' is not 8, 16 or 32";
         return std::string();
     },
-    "8|16|32");
+    "");
 
 struct NumberTexts {
     std::string method, start, end, store, bits = "8";
@@ -47,24 +47,29 @@ uint32_t numberOf(const std::string& text) {
 }
 
 void addImageOptions(CLI::App* command, ImageCommand* image, NumberTexts* texts) {
-    command->add_option("IMAGE", image->image, "The ROM image file")->required();
+    command->add_option("IMAGE", image->image, "The ROM image file")->required()->type_name("FILE");
     command
         ->add_option("--method", texts->method,
                      "Checksum method: 0 checksum only, 1 with bin stack")
         ->required()
-        ->check(kNumber);
+        ->check(kNumber)
+        ->type_name("N");
     command->add_option("--start", texts->start, "Offset of the region's first byte")
         ->required()
-        ->check(kNumber);
+        ->check(kNumber)
+        ->type_name("ADDR");
     command->add_option("--end", texts->end, "Offset of the region's last byte (inclusive)")
         ->required()
-        ->check(kNumber);
+        ->check(kNumber)
+        ->type_name("ADDR");
     command->add_option("--store", texts->store, "Offset of the checksum's first byte")
         ->required()
-        ->check(kNumber);
+        ->check(kNumber)
+        ->type_name("ADDR");
     command
         ->add_option("--bits", texts->bits, "Width of the stored checksum: 8 (default), 16 or 32")
-        ->check(kWidth);
+        ->check(kWidth)
+        ->type_name("BITS");
 }
 
 }  // namespace
@@ -77,13 +82,16 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
     app.footer(
+        "Numbers are decimal or 0x-hexadecimal, at most 0xFFFFFFFF; the end address is inclusive.\n"
         "Exit codes: 0 done (verify: already right), 1 verify found a difference, 2 usage error,\n"
         "3 the plug-in refused the request, 4 a file could not be read, written or loaded.");
 
     std::string pluginPath;
     const auto addPluginOption = [&](CLI::App* command) {
-        command->add_option("--plugin", pluginPath,
-                            "Drive this plug-in library instead of the built-in one");
+        command
+            ->add_option("--plugin", pluginPath,
+                         "Drive this plug-in library instead of the built-in one")
+            ->type_name("LIB");
     };
 
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
@@ -94,8 +102,9 @@ int main(int argc, char** argv) {
     CLI::App* applyCommand = app.add_subcommand(
         "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
     addImageOptions(applyCommand, &apply, &applyTexts);
-    applyCommand->add_option("--output", apply.output,
-                             "Write the result here and leave IMAGE as it is");
+    applyCommand
+        ->add_option("--output", apply.output, "Write the result here and leave IMAGE as it is")
+        ->type_name("FILE");
     addPluginOption(applyCommand);
 
     ImageCommand verify;
