@@ -5,11 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh demo
-cmake --preset native >/dev/null
-cmake --build --preset native --target cuxsum_cli >/dev/null
+# The native build without its tests, in a folder of its own: the tool is all the demo needs.
+cmake --preset native -B build/demo -DCUXSUM_BUILD_TESTS=OFF >/dev/null
+cmake --build build/demo --target cuxsum_cli >/dev/null
 
-tool=build/native/bin/cuxsum
-sample=build/native/sample.bin
+tool=build/demo/bin/cuxsum
+sample=build/demo/sample.bin
 scripts/make-sample.sh "$sample"
 echo "sample image: $sample (32 KiB, made by scripts/make-sample.sh)"
 echo
