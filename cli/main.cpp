@@ -95,24 +95,19 @@ int main(int argc, char** argv) {
     };
 
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
-    addPluginOption(info);
-
-    ImageCommand apply;
-    NumberTexts applyTexts;
+    // Only one command runs, so apply and verify fill the same fields.
+    ImageCommand image;
+    NumberTexts texts;
     CLI::App* applyCommand = app.add_subcommand(
         "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
-    addImageOptions(applyCommand, &apply, &applyTexts);
+    addImageOptions(applyCommand, &image, &texts);
     applyCommand
-        ->add_option("--output", apply.output, "Write the result here and leave IMAGE as it is")
+        ->add_option("--output", image.output, "Write the result here and leave IMAGE as it is")
         ->type_name("FILE");
-    addPluginOption(applyCommand);
-
-    ImageCommand verify;
-    NumberTexts verifyTexts;
     CLI::App* verifyCommand = app.add_subcommand(
         "verify", "Tell whether the image already holds what apply would write; writes nothing");
-    addImageOptions(verifyCommand, &verify, &verifyTexts);
-    addPluginOption(verifyCommand);
+    addImageOptions(verifyCommand, &image, &texts);
+    for (CLI::App* command : {info, applyCommand, verifyCommand}) addPluginOption(command);
 
     try {
         app.parse(argc, argv);
@@ -130,20 +125,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto requestOf = [](const NumberTexts& texts) {
-        cuxsum::cli::CalculationRequest request;
-        request.method = numberOf(texts.method);
-        request.start = numberOf(texts.start);
-        request.end = numberOf(texts.end);
-        request.store = numberOf(texts.store);
-        request.bits = numberOf(texts.bits);
-        return request;
-    };
     if (*info) return cuxsum::cli::runInfo(plugin);
-    if (*applyCommand) {
-        apply.request = requestOf(applyTexts);
-        return cuxsum::cli::runApply(plugin, apply);
-    }
-    verify.request = requestOf(verifyTexts);
-    return cuxsum::cli::runVerify(plugin, verify);
+    image.request.method = numberOf(texts.method);
+    image.request.start = numberOf(texts.start);
+    image.request.end = numberOf(texts.end);
+    image.request.store = numberOf(texts.store);
+    image.request.bits = numberOf(texts.bits);
+    return *applyCommand ? cuxsum::cli::runApply(plugin, image)
+                         : cuxsum::cli::runVerify(plugin, image);
 }
