@@ -7,8 +7,11 @@
 #include "boundary/result_codes.h"
 
 namespace cuxsum {
+namespace {
 
 char lastErrorText[CUXSUM_LAST_ERROR_CAPACITY] = {};
+
+}  // namespace
 
 void clearLastError() noexcept {
     lastErrorText[0] = '\0';

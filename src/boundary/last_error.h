@@ -5,9 +5,8 @@
 
 namespace cuxsum {
 
-// Zero at load, so the text starts empty. Callers use it from one thread at a time.
-extern char lastErrorText[CUXSUM_LAST_ERROR_CAPACITY];
-
+// The text lives in last_error.cpp, zero at load so that it starts empty; only these two
+// change it. Callers use them from one thread at a time.
 void clearLastError() noexcept;
 void setLastError(const char* message) noexcept;
 
