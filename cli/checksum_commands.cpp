@@ -11,8 +11,6 @@
 namespace cuxsum::cli {
 namespace {
 
-constexpr uint32_t kLower = CUXSUM_BIN_STACK_OFFSET;
-
 bool binStack(const CalculationRequest& r) {
     return r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK;
 }
@@ -86,7 +84,8 @@ Difference compareLowerCopy(const std::vector<uint8_t>& image, const Calculation
     Difference d;
     for (uint32_t i = 0; i < regionLength(r); ++i) {
         const uint32_t at = r.start + i;
-        if (image[at - kLower] != image[at] && d.count++ == 0) d.first = at - kLower;
+        if (image[at - CUXSUM_BIN_STACK_OFFSET] != image[at] && d.count++ == 0)
+            d.first = at - CUXSUM_BIN_STACK_OFFSET;
     }
     return d;
 }
@@ -98,12 +97,13 @@ void warnStaleLowerCopy(const CalculationRequest& r, const std::vector<uint8_t>&
         const uint64_t at = uint64_t{r.store} + k;
         if (!inRegion(r, at)) continue;
         const uint32_t place = static_cast<uint32_t>(at);
-        if (after[place - kLower] == after[place]) continue;
+        if (after[place - CUXSUM_BIN_STACK_OFFSET] == after[place]) continue;
         std::fprintf(stderr,
                      "cuxsum: warning: the lower copy at %s holds %s, the byte from before this "
                      "run, while %s now holds %s; the two halves differ there until apply runs "
                      "again\n",
-                     hexAddress(place - kLower).c_str(), hexByte(after[place - kLower]).c_str(),
+                     hexAddress(place - CUXSUM_BIN_STACK_OFFSET).c_str(),
+                     hexByte(after[place - CUXSUM_BIN_STACK_OFFSET]).c_str(),
                      hexAddress(place).c_str(), hexByte(after[place]).c_str());
     }
 }
@@ -135,7 +135,7 @@ int runApply(const PluginApi& plugin, const ImageCommand& command) {
             std::printf("bin stack: copied %u bytes from %s to %s\n",
                         static_cast<unsigned>(regionLength(r)),
                         range(r.start, regionLength(r)).c_str(),
-                        range(r.start - kLower, regionLength(r)).c_str());
+                        range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
             warnStaleLowerCopy(r, outcome.after);
         }
     }
@@ -163,7 +163,7 @@ int runVerify(const PluginApi& plugin, const ImageCommand& command) {
     }
     if (binStack(r) && !regionEmpty(r)) {
         const Difference halves = compareLowerCopy(image, r);
-        const std::string lower = range(r.start - kLower, regionLength(r));
+        const std::string lower = range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r));
         if (halves.count == 0) {
             std::printf("lower copy %s: the same as the region\n", lower.c_str());
         } else {
@@ -172,8 +172,8 @@ int runVerify(const PluginApi& plugin, const ImageCommand& command) {
                 "there, %s at %s\n",
                 lower.c_str(), static_cast<unsigned long long>(halves.count),
                 hexAddress(halves.first).c_str(), hexByte(image[halves.first]).c_str(),
-                hexByte(image[halves.first + kLower]).c_str(),
-                hexAddress(halves.first + kLower).c_str());
+                hexByte(image[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
+                hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
         }
     }
 

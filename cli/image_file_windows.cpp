@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "image_file.h"
+#include "windows_error.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -16,20 +17,8 @@ std::wstring widen(const std::string& text) {
     return wide;
 }
 
-std::string systemMessage(DWORD code) {
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                   text, sizeof text, nullptr);
-    std::string message = text;
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
 std::string failure(const std::string& what, const std::string& path) {
-    return what + " '" + path + "': " + systemMessage(GetLastError());
+    return what + " '" + path + "': " + windowsErrorText(GetLastError());
 }
 
 bool writeAll(HANDLE file, const std::vector<uint8_t>& bytes) {
@@ -77,7 +66,7 @@ bool readImage(const std::string& path, std::vector<uint8_t>* bytes, std::string
     if (GetFileType(file) != FILE_TYPE_DISK) {
         problem = "it is not a regular file";
     } else if (!GetFileSizeEx(file, &size)) {
-        problem = systemMessage(GetLastError());
+        problem = windowsErrorText(GetLastError());
     } else {
         problem = imageSizeProblem(static_cast<uint64_t>(size.QuadPart));
     }
@@ -89,7 +78,7 @@ bool readImage(const std::string& path, std::vector<uint8_t>* bytes, std::string
             const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
             DWORD got = 0;
             if (!ReadFile(file, bytes->data() + done, chunk, &got, nullptr)) {
-                problem = systemMessage(GetLastError());
+                problem = windowsErrorText(GetLastError());
             } else if (got == 0) {
                 problem = "the file shrank while it was read";
             }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "plugin_library.h"
+#include "windows_error.h"
 
 namespace cuxsum::cli {
 
@@ -12,13 +13,7 @@ void* openLibrary(const std::string& path, std::string* why) {
     const std::string file = length > 0 && length < sizeof full ? full : path;
     HMODULE library = LoadLibraryA(file.c_str());
     if (library == nullptr) {
-        const DWORD code = GetLastError();
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       text, sizeof text, nullptr);
-        *why = text;
-        while (!why->empty() && (why->back() == '\n' || why->back() == '\r')) why->pop_back();
-        if (why->empty()) *why = "error " + std::to_string(code);
+        *why = windowsErrorText(GetLastError());
     }
     return library;
 }

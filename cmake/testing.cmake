@@ -1,8 +1,10 @@
 # testing.cmake: how every test is added, so that a cross build runs it under Wine.
 
 # Every test of a cross build runs under Wine, whose prefix is made once before the first.
+# Under the sanitizers every test runs with their options.
 function(cuxsum_add_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
+  cuxsum_test_environment(${name})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endif()

@@ -48,9 +48,6 @@ typedef int32_t CuxsumResult;
 #define CUXSUM_E_INVALID_INDEX CUXSUM_RESULT(0x80070585)
 /* A region or checksum place outside the image (from ERROR_INCORRECT_ADDRESS). */
 #define CUXSUM_E_INCORRECT_ADDRESS CUXSUM_RESULT(0x800704D9)
-/* A text cut to fit its field (from ERROR_INSUFFICIENT_BUFFER); never returned by an entry point.
- */
-#define CUXSUM_E_INSUFFICIENT_BUFFER CUXSUM_RESULT(0x8007007A)
 
 /* Capacities of the text fields, in bytes including the terminating NUL. */
 #define CUXSUM_NAME_CAPACITY 50

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/calculation_request.h"
+#include "support/last_error_text.h"
 #include "support/record_bytes.h"
 #include "support/reference_calculation.h"
+#include "support/result_text.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ struct CalculationCase {
     const char* name;
     uint32_t dataSize;
     std::vector<Byte> image;  // set before the call
-    uint32_t index, start, end, store, bits;
+    cuxsum::test::RequestFields request;
     int32_t result;
     const char* text;
     std::vector<Byte> written;  // the only bytes that differ afterwards
@@ -122,17 +125,7 @@ std::vector<uint8_t> imageOf(const CalculationCase& c) {
 }
 
 ChecksumCalculation requestOf(const CalculationCase& c, uint8_t* data) {
-    ChecksumCalculation r;
-    cuxsum::test::fillPattern(&r);
-    r.structSize = CUXSUM_CALCULATION_SIZE;
-    r.checksumIndex = c.index;
-    r.data = data;
-    r.dataSize = c.dataSize;
-    r.regionStart = c.start;
-    r.regionEnd = c.end;
-    r.storeAddress = c.store;
-    r.storeBits = c.bits;
-    return r;
+    return cuxsum::test::requestOver(data, c.dataSize, c.request);
 }
 
 class CalculationCases : public ::testing::TestWithParam<CalculationCase> {};
@@ -209,8 +202,8 @@ TEST(CalculationRecord, WrongSizesAreRefusedUntouched) {
 
 TEST(CalculationText, SuccessEmptiesAnEarlierFailure) {
     std::vector<uint8_t> image(kSmall, kFill);
-    CalculationCase bad{"", kSmall, {}, 0, 0, kSmall, 0, 8, 0, "", {}};
-    ChecksumCalculation request = requestOf(bad, image.data());
+    ChecksumCalculation request =
+        cuxsum::test::requestOver(image.data(), kSmall, {0, 0, kSmall, 0, 8});
     ORVXCalculateChecksum(&request);
     ASSERT_EQ(lastError(), kRegionEnd);
     request.regionEnd = 3;
@@ -222,26 +215,21 @@ TEST(CalculationText, SuccessEmptiesAnEarlierFailure) {
 TEST(CalculationRepeated, SecondRunOverTheResult) {
     struct Repeat {
         const char* name;
-        uint32_t index, start, end, store, bits;
+        cuxsum::test::RequestFields request;
         std::vector<Byte> afterSecond;
     };
     const std::vector<Repeat> repeats = {
         // 8-bit inside: the stored byte is left out, so the same byte comes back.
-        {"8-bit inside", 0, 0x4000, 0x4002, 0x4001, 8, {{0x4001, 0xFD}}},
+        {"8-bit inside", {0, 0x4000, 0x4002, 0x4001, 8}, {{0x4001, 0xFD}}},
         // 16-bit inside: the first run's 0x00 at 0x4001 is summed the second time.
-        {"16-bit inside", 0, 0x4000, 0x4002, 0x4000, 16, {{0x4000, 3}, {0x4001, 0}}},
+        {"16-bit inside", {0, 0x4000, 0x4002, 0x4000, 16}, {{0x4000, 3}, {0x4001, 0}}},
         // bin stack: the first run's checksum is what the second one copies down.
         {"bin stack",
-         1,
-         0x4000,
-         0x4002,
-         0x4001,
-         8,
+         {1, 0x4000, 0x4002, 0x4001, 8},
          {{0x0000, 1}, {0x0001, 0xFD}, {0x0002, 3}, {0x4001, 0xFD}}},
     };
     for (const Repeat& r : repeats) {
-        CalculationCase c{r.name,  kStacked, kHigh123, r.index, r.start, r.end,
-                          r.store, r.bits,   0,        "",      {}};
+        const CalculationCase c{r.name, kStacked, kHigh123, r.request, 0, "", {}};
         std::vector<uint8_t> image = imageOf(c);
         const ChecksumCalculation request = requestOf(c, image.data());
         ASSERT_EQ(ORVXCalculateChecksum(&request), CUXSUM_S_OK) << r.name;
@@ -261,8 +249,8 @@ TEST(CalculationBinStack, OverlappingMoveReadsEveryByteAsItWas) {
         std::vector<uint8_t> stacked = original;
         std::vector<uint8_t> expected = original;
         std::vector<uint8_t> plain = original;
-        CalculationCase c{"", 0x10000, {}, 1, 0x4321, end, 0x6000, 8, 0, "", {}};
-        ChecksumCalculation request = requestOf(c, stacked.data());
+        ChecksumCalculation request =
+            cuxsum::test::requestOver(stacked.data(), 0x10000, {1, 0x4321, end, 0x6000, 8});
         ASSERT_EQ(ORVXCalculateChecksum(&request), CUXSUM_S_OK);
         request.data = expected.data();
         cuxsum::test::referenceCalculate(&request);

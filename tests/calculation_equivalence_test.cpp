@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/last_error_text.h"
 #include "support/record_bytes.h"
 #include "support/reference_calculation.h"
+#include "support/result_text.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/last_error_text.h"
 #include "support/record_bytes.h"
+#include "support/result_text.h"
 
 namespace {
 
@@ -70,15 +72,7 @@ TEST(ChecksumInfo, RefusalsLeaveTheRecordAndTheTextAlone) {
     };
     for (const Refusal& r : refusals) {
         // A failed calculation first, so that the call is seen to empty the text.
-        ORVXCalculateChecksum(nullptr);
-        ChecksumCalculation bad{};
-        bad.structSize = CUXSUM_CALCULATION_SIZE;
-        bad.checksumIndex = 9;
-        uint8_t byte = 0;
-        bad.data = &byte;
-        bad.dataSize = 1;
-        ORVXCalculateChecksum(&bad);
-        ASSERT_NE(lastError(), "");
+        ASSERT_NE(cuxsum::test::leaveFailureText(), "");
 
         ChecksumInfo info;
         cuxsum::test::fillPattern(&info);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "cuxsum.h"
-#include "support/record_bytes.h"
+#include "support/last_error_text.h"
+#include "support/result_text.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/last_error_text.h"
 #include "support/record_bytes.h"
+#include "support/result_text.h"
 
 namespace {
 
@@ -51,14 +53,7 @@ TEST(PluginInfo, WritesEveryFieldAndNothingAfterTheTexts) {
 }
 
 TEST(PluginInfo, SuccessEmptiesAnEarlierFailure) {
-    ChecksumCalculation bad{};
-    bad.structSize = CUXSUM_CALCULATION_SIZE;
-    bad.checksumIndex = 3;
-    uint8_t byte = 0;
-    bad.data = &byte;
-    bad.dataSize = 1;
-    ORVXCalculateChecksum(&bad);
-    ASSERT_EQ(lastError(), "Invalid Checksum Index");
+    ASSERT_EQ(cuxsum::test::leaveFailureText(), "Invalid Checksum Index");
     ChecksumPluginInfo info{};
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
     EXPECT_EQ(ORVXGetChecksumPluginInfo(&info), CUXSUM_S_OK);

@@ -4,18 +4,17 @@
 #include <cstdint>
 
 #include "boundary/last_error.h"
-#include "boundary/result_codes.h"
 
 namespace cuxsum {
 
 // Empties the last-error text, then refuses a null record or one whose structSize is not
-// `expectedSize`. Returns kOk when the entry point may go on. Never writes the record.
+// `expectedSize`. Returns CUXSUM_S_OK when the entry point may go on. Never writes the record.
 template <typename Record>
 CuxsumResult openEntry(const Record* record, uint32_t expectedSize) noexcept {
     clearLastError();
-    if (record == nullptr) return kInvalidArg;
-    if (record->structSize != expectedSize) return kProductVersion;
-    return kOk;
+    if (record == nullptr) return CUXSUM_E_INVALIDARG;
+    if (record->structSize != expectedSize) return CUXSUM_E_PRODUCT_VERSION;
+    return CUXSUM_S_OK;
 }
 
 }  // namespace cuxsum

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "boundary/copy_text.h"
-#include "boundary/result_codes.h"
 
 namespace cuxsum {
 namespace {
@@ -28,9 +27,9 @@ static_assert(std::is_same_v<decltype(&ORVXGetLastErrorMessage), ORVXGetLastErro
 
 extern "C" CUXSUM_API CuxsumResult CUXSUM_CALL ORVXGetLastErrorMessage(char* buffer,
                                                                        int32_t length) {
-    if (length <= 0) return cuxsum::kOk;
+    if (length <= 0) return CUXSUM_S_OK;
     // A positive length promises a buffer; without one there is nowhere to write.
-    if (buffer == nullptr) return cuxsum::kInvalidArg;
+    if (buffer == nullptr) return CUXSUM_E_INVALIDARG;
     cuxsum::copyText(length, cuxsum::lastErrorText, buffer);
-    return cuxsum::kOk;
+    return CUXSUM_S_OK;
 }

@@ -25,30 +25,33 @@ CuxsumResult fail(CuxsumResult result, const char* text) noexcept {
 extern "C" CUXSUM_API CuxsumResult CUXSUM_CALL
 ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
     const CuxsumResult opened = cuxsum::openEntry(calculation, CUXSUM_CALCULATION_SIZE);
-    if (opened != cuxsum::kOk) return opened;
+    if (opened != CUXSUM_S_OK) return opened;
 
-    const ChecksumCalculation c = *calculation;
-    if (c.data == nullptr || c.dataSize == 0) return cuxsum::kInvalidArg;
-    if (c.checksumIndex >= CUXSUM_METHOD_COUNT) {
-        return fail(cuxsum::kInvalidIndex, kInvalidIndexText);
+    const ChecksumCalculation request = *calculation;
+    if (request.data == nullptr || request.dataSize == 0) return CUXSUM_E_INVALIDARG;
+    if (request.checksumIndex >= CUXSUM_METHOD_COUNT) {
+        return fail(CUXSUM_E_INVALID_INDEX, kInvalidIndexText);
     }
-    if (c.regionEnd >= c.dataSize) return fail(cuxsum::kIncorrectAddress, kRegionEndText);
+    if (request.regionEnd >= request.dataSize) {
+        return fail(CUXSUM_E_INCORRECT_ADDRESS, kRegionEndText);
+    }
 
-    const bool binStack = c.checksumIndex == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK;
-    const bool regionEmpty = c.regionStart > c.regionEnd;
+    const bool binStack = request.checksumIndex == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK;
+    const bool regionEmpty = request.regionStart > request.regionEnd;
     // Method 1 copies every byte 0x4000 lower: from a region starting below 0x4000 the copy would
     // land before the image's first byte.
-    if (binStack && !regionEmpty && c.regionStart < CUXSUM_BIN_STACK_OFFSET) {
-        return fail(cuxsum::kIncorrectAddress, kRegionStartText);
+    if (binStack && !regionEmpty && request.regionStart < CUXSUM_BIN_STACK_OFFSET) {
+        return fail(CUXSUM_E_INCORRECT_ADDRESS, kRegionStartText);
     }
 
     uint8_t sum8 = 0;
     if (!regionEmpty) {
-        const size_t count = static_cast<size_t>(c.regionEnd - c.regionStart) + 1;
-        uint8_t* region = c.data + c.regionStart;
+        const size_t count = static_cast<size_t>(request.regionEnd - request.regionStart) + 1;
+        uint8_t* region = request.data + request.regionStart;
         // The byte at the store place is left out of the sum, as it stood before the call.
-        const bool storeInRegion = c.storeAddress >= c.regionStart && c.storeAddress <= c.regionEnd;
-        const uint8_t excluded = storeInRegion ? c.data[c.storeAddress] : 0;
+        const bool storeInRegion = request.storeAddress >= request.regionStart &&
+                                   request.storeAddress <= request.regionEnd;
+        const uint8_t excluded = storeInRegion ? request.data[request.storeAddress] : 0;
         sum8 = binStack ? cuxsum::checksum::sumAndMoveDown(region - CUXSUM_BIN_STACK_OFFSET, region,
                                                            count)
                         : cuxsum::checksum::sumBytes(region, count);
@@ -56,9 +59,9 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
     }
 
     // A failed store check keeps the bin-stack copy already made: hosts rely on that order.
-    if (!cuxsum::checksum::storeFits(c.storeAddress, c.storeBits, c.dataSize)) {
-        return fail(cuxsum::kIncorrectAddress, kStoreText);
+    if (!cuxsum::checksum::storeFits(request.storeAddress, request.storeBits, request.dataSize)) {
+        return fail(CUXSUM_E_INCORRECT_ADDRESS, kStoreText);
     }
-    cuxsum::checksum::writeChecksum(c.data + c.storeAddress, c.storeBits, sum8);
-    return cuxsum::kOk;
+    cuxsum::checksum::writeChecksum(request.data + request.storeAddress, request.storeBits, sum8);
+    return CUXSUM_S_OK;
 }

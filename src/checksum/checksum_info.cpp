@@ -11,8 +11,8 @@ static_assert(std::is_same_v<decltype(&ORVXGetChecksumInfo), ORVXGetChecksumInfo
 extern "C" CUXSUM_API CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t index,
                                                                    ChecksumInfo* info) {
     const CuxsumResult opened = cuxsum::openEntry(info, CUXSUM_CHECKSUM_INFO_SIZE);
-    if (opened != cuxsum::kOk) return opened;
-    if (index >= CUXSUM_METHOD_COUNT) return cuxsum::kInvalidIndex;
+    if (opened != CUXSUM_S_OK) return opened;
+    if (index >= CUXSUM_METHOD_COUNT) return CUXSUM_E_INVALID_INDEX;
 
     const cuxsum::checksum::MethodDescription& method = cuxsum::checksum::kMethods[index];
     // Results ignored: a cut text is not reported. Bytes after each NUL and the gap stay.
@@ -20,5 +20,5 @@ extern "C" CUXSUM_API CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t inde
     cuxsum::copyText(CUXSUM_DESCRIPTION_CAPACITY, method.description, info->description);
     cuxsum::copyText(CUXSUM_METHOD_TAG_CAPACITY, method.methodTag, info->methodTag);
     info->binStackOffset = method.binStackOffset;
-    return cuxsum::kOk;
+    return CUXSUM_S_OK;
 }

@@ -77,8 +77,9 @@ fi
 # --- the output goes elsewhere, the input stays
 fresh img.bin
 cuxsum apply img.bin --method 1 "${region[@]}" --store 0x7FF8 --output result.bin
-expect_rc 0 "--output" && cmp -s img.bin sample.bin && [ -f result.bin ] && ok ||
-  bad "--output changed the input or wrote nothing"
+if expect_rc 0 "--output"; then
+  cmp -s img.bin sample.bin && [ -f result.bin ] && ok || bad "--output changed the input or wrote nothing"
+fi
 cuxsum verify result.bin --method 1 "${region[@]}" --store 0x7FF8
 expect_rc 0 "verify of --output" && ok
 
@@ -101,8 +102,9 @@ refusal() {  # NAME TEXT CODE ARGS...
   shift 3
   fresh img.bin
   cuxsum apply img.bin "$@"
-  expect_rc 3 "$name" && expect_text err "$text" "$name" && expect_text err "$code" "$name" &&
-    cmp -s img.bin sample.bin && ok || bad "$name: the image changed"
+  expect_rc 3 "$name" && expect_text err "$text" "$name" && expect_text err "$code" "$name" ||
+    return
+  cmp -s img.bin sample.bin && ok || bad "$name: the image changed"
 }
 refusal "region end beyond" "Region end address is beyond data size" 0x800704D9 --method 0 --start 0x4000 --end 0x8000 --store 0x7FFF
 refusal "method 2" "Invalid Checksum Index" 0x80070585 --method 2 "${region[@]}" --store 0x7FFF

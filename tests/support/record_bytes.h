@@ -1,9 +1,8 @@
-// record_bytes.h: helpers that let tests see exactly which bytes of a record or image changed.
+// record_bytes.h: lets tests see exactly which bytes of a record or an image changed.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,11 +39,5 @@ inline std::string firstDifference(const std::vector<uint8_t>& got,
     }
     return "";
 }
-
-// The plug-in's last-error text, read through its own entry point.
-std::string lastError();
-
-// A result code as the hex text a person compares with the documentation.
-std::string hex(int32_t result);
 
 }  // namespace cuxsum::test
