@@ -158,16 +158,19 @@ val fixImage(const val& array, const std::string& name, bool force) {
     const image::Layout* layout = image::layoutForSize(bytes.size());
     if (layout == nullptr) {
         return refusal("the file is " + std::to_string(bytes.size()) +
-                       " bytes long; a 14CUX image is 16384 bytes (16 KiB) and a chip 32768 "
-                       "(32 KiB), so there is no layout to fix it by: give the addresses under "
-                       "Advanced");
+                       " bytes long, which no layout fits (a 14CUX image is 16384 bytes, a chip "
+                       "32768): give the method and addresses under Advanced");
     }
-    if (bytes.size() == image::kChipSize && !force &&
-        !image::lowerHalfMayBeOverwritten(image::inspect(bytes))) {
-        return refusal(
-            "the lower half is neither blank nor a copy of the upper half: it may hold a "
-            "second image, which fixing the chip would overwrite with the upper half's copy; "
-            "tick \"force\" to overwrite it");
+    if (bytes.size() == image::kChipSize && !force) {
+        const image::Inspection inspection = image::inspect(bytes);
+        if (!image::lowerHalfMayBeOverwritten(inspection)) {
+            return refusal("the lower half holds other data (" +
+                           std::to_string(inspection.differingBytes) +
+                           " bytes differ from the upper half, the first at " +
+                           image::hexAddress(inspection.firstDifference) +
+                           "); fixing the chip copies the upper half over it: tick \"force\" "
+                           "to have it overwritten");
+        }
     }
     return outcomeOf(image::runSettled(kPlugin, bytes, layout->request), name);
 }
@@ -200,8 +203,8 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
     }
     const std::vector<uint8_t> bytes = bytesOf(array);
     if (!force) {
-        std::string objection = image::requestObjection(request);
-        if (objection.empty()) objection = image::storePlaceObjection(bytes.size(), request);
+        std::string objection = image::storePlaceObjection(bytes.size(), request);
+        if (objection.empty()) objection = image::requestObjection(request);
         if (!objection.empty()) return refusal(objection + "; tick \"force\" to run it anyway");
     }
     return outcomeOf(image::runSettled(kPlugin, bytes, request), name);

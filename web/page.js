@@ -174,7 +174,8 @@
       return;
     }
     if (outcome.result !== 0) {
-      refuse('The plug-in refused (' + outcome.resultHex + '): ' + (outcome.text || 'no text given'));
+      refuse('Refused by the plug-in: ' + (outcome.text || 'no reason given') + ' (result ' +
+        outcome.resultHex + ')');
       return;
     }
     show(outcome.bytes, name, outcome.report);
@@ -266,7 +267,8 @@
   window.addEventListener('drop', (event) => event.preventDefault());
 
   setStatus('Loading the checksum module...');
-  createCuxsumModule().then((loaded) => {
+  // Compiled synchronously, the factory hands back the module itself rather than a promise.
+  Promise.resolve().then(() => createCuxsumModule()).then((loaded) => {
     module = loaded;
     const info = module.pluginInfo();
     if (info.result === 0) $('plugin-info').textContent = 'Plug-in: ' + info.name + ' ' + info.version + ', compiled to WebAssembly.';
