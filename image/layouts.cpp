@@ -15,7 +15,7 @@ const std::vector<Layout>& layouts() {
          kChipSize,
          {CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK, kRomSize, kChipSize - 1, kRomSize + kFixerOffset,
           8},
-         "32 KiB chip (27C256)"},
+         "32 KiB 27C256 chip"},
     };
     return kLayouts;
 }
