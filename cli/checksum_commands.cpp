@@ -1,193 +1,218 @@
-// checksum_commands.cpp: `cuxsum apply` and `cuxsum verify`: one calculation on an image file.
+// checksum_commands.cpp: `cuxsum apply` and `cuxsum verify`: one request on an image file.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "calculation_report.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "file_facts.h"
 #include "image_file.h"
-#include "number_text.h"
+#include "report_stream.h"
+#include "request_choice.h"
 
 namespace cuxsum::cli {
 namespace {
 
-bool binStack(const CalculationRequest& r) {
+using image::hexAddress;
+using image::hexByte;
+using image::hexBytes;
+using image::hexResult;
+
+bool binStack(const image::Request& r) {
     return r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK;
 }
-bool regionEmpty(const CalculationRequest& r) {
-    return r.start > r.end;
-}
-bool inRegion(const CalculationRequest& r, uint64_t offset) {
-    return offset >= r.start && offset <= r.end;
-}
-uint32_t regionLength(const CalculationRequest& r) {
-    return regionEmpty(r) ? 0 : r.end - r.start + 1;
-}
-uint32_t storeWidth(const CalculationRequest& r) {
-    return r.bits / 8;
-}
 
-std::string bytesAt(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
-    std::string text;
-    for (uint32_t i = 0; i < count; ++i) text += (i ? " " : "") + hexByte(image[at + i]);
-    return text;
+bool inRegion(const image::Request& r, uint64_t offset) {
+    return offset >= r.start && offset <= r.end;
 }
 
 std::string range(uint32_t first, uint32_t length) {
     return hexAddress(first) + ".." + hexAddress(first + length - 1);
 }
 
-void printHeading(const PluginApi& plugin, const ImageCommand& command) {
-    const CalculationRequest& r = command.request;
-    std::printf(
-        "%s: %s (method %u), region %s\n", command.image.c_str(),
-        methodName(plugin, r.method).c_str(), static_cast<unsigned>(r.method),
-        regionEmpty(r) ? "empty (start after end)" : range(r.start, regionLength(r)).c_str());
-}
+// The image, the request chosen for it, and what the plug-in made of it.
+struct Calculation {
+    std::vector<uint8_t> image;
+    ChosenRequest chosen;
+    image::RunOutcome outcome;
+};
 
-// Reads the image and runs the request on a copy. Prints why and returns an exit code when
-// either fails; kExitOk otherwise.
-int calculate(const PluginApi& plugin, const ImageCommand& command, std::vector<uint8_t>* image,
-              CalculationOutcome* outcome) {
+// Reads the image, chooses the request and runs it on a copy: settled, or as the host's one
+// call. Prints why and returns an exit code when any step fails; kExitOk otherwise.
+int calculate(const image::PluginFunctions& plugin, const ImageCommand& command, bool applying,
+              Calculation* c) {
     std::string error;
-    if (!readImage(command.image, image, &error)) {
+    if (!readImage(command.image, &c->image, &error)) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
     }
-    *outcome = runOnCopy(plugin, *image, command.request);
-    if (outcome->result != CUXSUM_S_OK) {
+    const int chosen = chooseRequest(command.image, c->image, command.options, &c->chosen);
+    if (chosen != kExitOk) return chosen;
+    const image::Request& r = c->chosen.request;
+    if (applying && command.options.addressesGiven && !command.force) {
+        std::string objection = image::storePlaceObjection(c->image.size(), r);
+        if (objection.empty()) objection = image::requestObjection(r);
+        if (!objection.empty()) {
+            std::fprintf(stderr, "cuxsum: %s: %s; --force applies it all the same\n",
+                         command.image.c_str(), objection.c_str());
+            return kExitUsage;
+        }
+    }
+    c->outcome = command.options.singleCall ? image::runOnce(plugin, c->image, r)
+                                            : image::runSettled(plugin, c->image, r);
+    if (c->outcome.result != CUXSUM_S_OK) {
         std::fprintf(stderr, "cuxsum: %s: the plug-in refused: %s (result %s)\n",
                      command.image.c_str(),
-                     outcome->text.empty() ? "no reason given" : outcome->text.c_str(),
-                     hexResult(outcome->result).c_str());
+                     c->outcome.text.empty() ? "no reason given" : c->outcome.text.c_str(),
+                     hexResult(c->outcome.result).c_str());
         return kExitRefused;
     }
     return kExitOk;
 }
 
-// Bytes where a and b differ, and the first of them.
-struct Difference {
-    uint64_t count = 0;
-    uint32_t first = 0;
-};
-
-Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    Difference d;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
-    }
-    return d;
-}
-
-// Compares the lower copy of the region with the region, within one image.
-Difference compareLowerCopy(const std::vector<uint8_t>& image, const CalculationRequest& r) {
-    Difference d;
-    for (uint32_t i = 0; i < regionLength(r); ++i) {
-        const uint32_t at = r.start + i;
-        if (image[at - CUXSUM_BIN_STACK_OFFSET] != image[at] && d.count++ == 0)
-            d.first = at - CUXSUM_BIN_STACK_OFFSET;
-    }
-    return d;
-}
-
-// The copy is made before the checksum is written, so the lower twin of every checksum byte
-// inside the region keeps the byte from before this run.
-void warnStaleLowerCopy(const CalculationRequest& r, const std::vector<uint8_t>& after) {
+// After the host's single call, the lower twin of every checksum byte inside the region keeps
+// the byte from before the run: the copy is made before the checksum is written.
+void warnStaleLowerCopy(const image::Request& r, const std::vector<uint8_t>& after) {
     for (uint32_t k = 0; k < storeWidth(r); ++k) {
         const uint64_t at = uint64_t{r.store} + k;
-        if (!inRegion(r, at)) continue;
+        if (!inRegion(r, at) || at < CUXSUM_BIN_STACK_OFFSET) continue;
         const uint32_t place = static_cast<uint32_t>(at);
-        if (after[place - CUXSUM_BIN_STACK_OFFSET] == after[place]) continue;
+        const uint32_t twin = place - CUXSUM_BIN_STACK_OFFSET;
+        if (after[twin] == after[place]) continue;
         std::fprintf(stderr,
                      "cuxsum: warning: the lower copy at %s holds %s, the byte from before this "
                      "run, while %s now holds %s; the two halves differ there until apply runs "
                      "again\n",
-                     hexAddress(place - CUXSUM_BIN_STACK_OFFSET).c_str(),
-                     hexByte(after[place - CUXSUM_BIN_STACK_OFFSET]).c_str(),
+                     hexAddress(twin).c_str(), hexByte(after[twin]).c_str(),
                      hexAddress(place).c_str(), hexByte(after[place]).c_str());
     }
 }
 
+void printRunShape(const ImageCommand& command, const Calculation& c) {
+    const image::Request& r = c.chosen.request;
+    if (!command.options.singleCall && !image::canSettle(r)) {
+        std::fprintf(stderr,
+                     "cuxsum: warning: this region is longer than the bin stack's 0x4000 bytes, "
+                     "so its copy lands inside itself and the checksum feeds back through its "
+                     "own copy: repeated calls may never agree, and apply made the host's single "
+                     "call\n");
+    } else if (c.outcome.changingCalls > 1) {
+        std::fprintf(reportStream(),
+                     "settled in %d calls: the checksum lies where the region or its copy reads "
+                     "it, so each call saw what the one before wrote\n",
+                     c.outcome.changingCalls);
+    }
+    if (command.options.singleCall && binStack(r)) warnStaleLowerCopy(r, c.outcome.after);
+}
+
+void printChecksumChange(const Calculation& c) {
+    const image::Request& r = c.chosen.request;
+    std::fprintf(reportStream(), "checksum at %s (%u bits): %s -> %s\n",
+                 hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits),
+                 hexBytes(c.image, r.store, storeWidth(r)).c_str(),
+                 hexBytes(c.outcome.after, r.store, storeWidth(r)).c_str());
+    if (!binStack(r)) return;
+    if (regionLength(r) == 0) {
+        std::fprintf(reportStream(), "bin stack: nothing copied: the region is empty\n");
+        return;
+    }
+    std::fprintf(reportStream(), "bin stack: copied %s from %s to %s\n",
+                 byteCount(regionLength(r)).c_str(), range(r.start, regionLength(r)).c_str(),
+                 range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
+}
+
+// Compares the lower copy of the region with the region, within one image.
+Difference compareLowerCopy(const std::vector<uint8_t>& image, const image::Request& r) {
+    Difference d;
+    for (uint32_t i = 0; i < regionLength(r); ++i) {
+        const uint32_t at = r.start + i;
+        if (image[at - CUXSUM_BIN_STACK_OFFSET] != image[at] && d.count++ == 0) {
+            d.first = at - CUXSUM_BIN_STACK_OFFSET;
+        }
+    }
+    return d;
+}
+
 }  // namespace
 
-int runApply(const PluginApi& plugin, const ImageCommand& command) {
-    std::vector<uint8_t> image;
-    CalculationOutcome outcome;
-    const int status = calculate(plugin, command, &image, &outcome);
+int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) {
+    const std::string& target = command.output.empty() ? command.image : command.output;
+    if (isStandardOutput(target)) reportToStandardError();
+    if (!command.output.empty() && !command.force && isExistingRegularFile(command.output) &&
+        !isSameFile(command.output, command.image)) {
+        std::fprintf(stderr, "cuxsum: %s exists; --force replaces it\n", command.output.c_str());
+        return kExitUsage;
+    }
+    Calculation c;
+    const int status = calculate(plugin, command, true, &c);
     if (status != kExitOk) return status;
 
-    const std::string& target = command.output.empty() ? command.image : command.output;
+    printHeading(reportStream(), plugin, command.image, c.chosen);
+    printChecksumChange(c);
+    printRunShape(command, c);
+    if (command.output.empty() && c.outcome.after == c.image) {
+        // Not even rewritten: the file keeps its inode, links and times.
+        std::fprintf(reportStream(), "%s already holds the result; nothing written\n",
+                     command.image.c_str());
+        return kExitOk;
+    }
     std::string error;
-    if (!writeImage(target, outcome.after, &error)) {
+    const bool written = isStandardOutput(target) ? writeStandardOutput(c.outcome.after, &error)
+                                                  : writeImage(target, c.outcome.after, &error);
+    if (!written) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
     }
-
-    const CalculationRequest& r = command.request;
-    printHeading(plugin, command);
-    std::printf("checksum at %s (%u bits): %s -> %s\n", hexAddress(r.store).c_str(),
-                static_cast<unsigned>(r.bits), bytesAt(image, r.store, storeWidth(r)).c_str(),
-                bytesAt(outcome.after, r.store, storeWidth(r)).c_str());
-    if (binStack(r)) {
-        if (regionEmpty(r)) {
-            std::printf("bin stack: nothing copied: the region is empty\n");
-        } else {
-            std::printf("bin stack: copied %u bytes from %s to %s\n",
-                        static_cast<unsigned>(regionLength(r)),
-                        range(r.start, regionLength(r)).c_str(),
-                        range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
-            warnStaleLowerCopy(r, outcome.after);
-        }
-    }
-    std::printf("wrote %s\n", target.c_str());
+    std::fprintf(reportStream(), "wrote %s\n", target.c_str());
     return kExitOk;
 }
 
-int runVerify(const PluginApi& plugin, const ImageCommand& command) {
-    std::vector<uint8_t> image;
-    CalculationOutcome outcome;
-    const int status = calculate(plugin, command, &image, &outcome);
+int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command) {
+    Calculation c;
+    const int status = calculate(plugin, command, false, &c);
     if (status != kExitOk) return status;
 
-    const CalculationRequest& r = command.request;
-    printHeading(plugin, command);
-    const std::string expected = bytesAt(outcome.after, r.store, storeWidth(r));
-    const std::string found = bytesAt(image, r.store, storeWidth(r));
+    const image::Request& r = c.chosen.request;
+    std::FILE* out = reportStream();
+    printHeading(out, plugin, command.image, c.chosen);
+    const std::string expected = hexBytes(c.outcome.after, r.store, storeWidth(r));
+    const std::string found = hexBytes(c.image, r.store, storeWidth(r));
     if (expected == found) {
-        std::printf("checksum at %s (%u bits): %s, as apply would write it\n",
-                    hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str());
+        std::fprintf(out, "checksum at %s (%u bits): %s, as apply would write it\n",
+                     hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str());
     } else {
-        std::printf("checksum at %s (%u bits): found %s, apply would write %s\n",
-                    hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str(),
-                    expected.c_str());
+        std::fprintf(out, "checksum at %s (%u bits): found %s, apply would write %s\n",
+                     hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str(),
+                     expected.c_str());
     }
-    if (binStack(r) && !regionEmpty(r)) {
-        const Difference halves = compareLowerCopy(image, r);
+    if (binStack(r) && regionLength(r) > 0 && r.start >= CUXSUM_BIN_STACK_OFFSET) {
+        const Difference halves = compareLowerCopy(c.image, r);
         const std::string lower = range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r));
         if (halves.count == 0) {
-            std::printf("lower copy %s: the same as the region\n", lower.c_str());
+            std::fprintf(out, "lower copy %s: the same as the region\n", lower.c_str());
         } else {
-            std::printf(
-                "lower copy %s: %llu bytes differ from the region, the first at %s: %s "
-                "there, %s at %s\n",
-                lower.c_str(), static_cast<unsigned long long>(halves.count),
-                hexAddress(halves.first).c_str(), hexByte(image[halves.first]).c_str(),
-                hexByte(image[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
-                hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
+            std::fprintf(out,
+                         "lower copy %s: %s %s from the region, the first at %s: %s there, "
+                         "%s at %s\n",
+                         lower.c_str(), byteCount(halves.count).c_str(),
+                         halves.count == 1 ? "differs" : "differ", hexAddress(halves.first).c_str(),
+                         hexByte(c.image[halves.first]).c_str(),
+                         hexByte(c.image[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
+                         hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
         }
     }
 
-    const Difference d = compare(image, outcome.after);
+    const Difference d = compare(c.image, c.outcome.after);
     if (d.count == 0) {
-        std::printf("%s: OK: it holds what apply would write\n", command.image.c_str());
+        std::fprintf(out, "%s: OK: it holds what apply would write\n", command.image.c_str());
         return kExitOk;
     }
-    std::printf(
-        "%s: differs from what apply would write at %llu bytes, the first at %s: "
-        "expected %s, found %s\n",
-        command.image.c_str(), static_cast<unsigned long long>(d.count),
-        hexAddress(d.first).c_str(), hexByte(outcome.after[d.first]).c_str(),
-        hexByte(image[d.first]).c_str());
+    std::fprintf(out,
+                 "%s: differs from what apply would write at %s, the first at %s: expected %s, "
+                 "found %s\n",
+                 command.image.c_str(), byteCount(d.count).c_str(), hexAddress(d.first).c_str(),
+                 hexByte(c.outcome.after[d.first]).c_str(), hexByte(c.image[d.first]).c_str());
     return kExitMismatch;
 }
 

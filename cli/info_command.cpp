@@ -5,7 +5,6 @@
 
 #include "commands.h"
 #include "exit_codes.h"
-#include "number_text.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -30,14 +29,14 @@ constexpr uint32_t kMostMethodsShown = 64;
 
 }  // namespace
 
-int runInfo(const PluginApi& plugin) {
+int runInfo(const image::PluginFunctions& plugin) {
     ChecksumPluginInfo info;
     std::memset(&info, 0, sizeof info);
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
     const CuxsumResult result = plugin.getPluginInfo(&info);
     if (result != CUXSUM_S_OK) {
         std::fprintf(stderr, "cuxsum: the plug-in gave no description (result %s)\n",
-                     hexResult(result).c_str());
+                     image::hexResult(result).c_str());
         return kExitRefused;
     }
     std::printf("name:         %s\n", field(info.name).c_str());
@@ -57,12 +56,13 @@ int runInfo(const PluginApi& plugin) {
         const CuxsumResult described = plugin.getChecksumInfo(index, &method);
         if (described != CUXSUM_S_OK) {
             std::printf("%-6u (no description: result %s)\n", static_cast<unsigned>(index),
-                        hexResult(described).c_str());
+                        image::hexResult(described).c_str());
             continue;
         }
         std::printf("%-6u %-24s %-15s %-17s %s\n", static_cast<unsigned>(index),
                     field(method.name).c_str(), field(method.methodTag).c_str(),
-                    hexAddress(method.binStackOffset).c_str(), field(method.description).c_str());
+                    image::hexAddress(method.binStackOffset).c_str(),
+                    field(method.description).c_str());
     }
     return kExitOk;
 }

@@ -1,14 +1,16 @@
-// main.cpp: the cuxsum command line: applies or verifies a 14CUX image's checksum through a
-// plug-in.
+// main.cpp: the cuxsum command line: inspects a 14CUX image, and applies or verifies its
+// checksum through a plug-in.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "command_line_checks.h"
 #include "commands.h"
 #include "cuxsum_version.h"
 #include "exit_codes.h"
-#include "number_text.h"
 #include "plugin_api.h"
 
 namespace {
@@ -20,7 +22,7 @@ using cuxsum::cli::ImageCommand;
 const CLI::Validator kNumber(
     [](std::string& text) {
         uint32_t value = 0;
-        const std::string why = cuxsum::cli::parseNumber(text, &value);
+        const std::string why = cuxsum::image::parseNumber(text, &value);
         return why.empty() ? std::string() : "'" + text + "' " + why;
     },
     "");
@@ -29,86 +31,172 @@ const CLI::Validator kNumber(
 const CLI::Validator kWidth(
     [](std::string& text) {
         uint32_t value = 0;
-        const std::string why = cuxsum::cli::parseNumber(text, &value);
+        const std::string why = cuxsum::image::parseNumber(text, &value);
         if (!why.empty()) return "'" + text + "' " + why;
         if (value != 8 && value != 16 && value != 32) return "'" + text + "' is not 8, 16 or 32";
         return std::string();
     },
     "");
 
+const CLI::Validator kLayoutName(
+    [](std::string& text) {
+        if (cuxsum::image::findLayout(text) != nullptr) return std::string();
+        return "'" + text + "' is not a layout: rom16 (16 KiB image) or chip32 (32 KiB chip)";
+    },
+    "");
+
 struct NumberTexts {
-    std::string method, start, end, store, bits = "8";
+    std::string method, start, end, store, bits;
 };
 
 uint32_t numberOf(const std::string& text) {
     uint32_t value = 0;
-    cuxsum::cli::parseNumber(text, &value);  // already checked by kNumber
+    cuxsum::image::parseNumber(text, &value);  // already checked by kNumber
     return value;
 }
 
-void addImageOptions(CLI::App* command, ImageCommand* image, NumberTexts* texts) {
+std::vector<CLI::Option*> addRequestOptions(CLI::App* command, ImageCommand* image,
+                                            NumberTexts* texts) {
     command->add_option("IMAGE", image->image, "The ROM image file")->required()->type_name("FILE");
     command
-        ->add_option("--method", texts->method,
-                     "Checksum method: 0 checksum only, 1 with bin stack")
-        ->required()
-        ->check(kNumber)
-        ->type_name("N");
-    command->add_option("--start", texts->start, "Offset of the region's first byte")
-        ->required()
-        ->check(kNumber)
-        ->type_name("ADDR");
-    command->add_option("--end", texts->end, "Offset of the region's last byte (inclusive)")
-        ->required()
-        ->check(kNumber)
-        ->type_name("ADDR");
-    command->add_option("--store", texts->store, "Offset of the checksum's first byte")
-        ->required()
-        ->check(kNumber)
-        ->type_name("ADDR");
-    command
-        ->add_option("--bits", texts->bits, "Width of the stored checksum: 8 (default), 16 or 32")
-        ->check(kWidth)
-        ->type_name("BITS");
+        ->add_option("--layout", image->options.layout,
+                     "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size "
+                     "picks it")
+        ->check(kLayoutName)
+        ->type_name("NAME");
+    std::vector<CLI::Option*> addresses;
+    addresses.push_back(command
+                            ->add_option("--method", texts->method,
+                                         "Checksum method: 0 checksum only, 1 with bin stack")
+                            ->check(kNumber)
+                            ->type_name("N"));
+    addresses.push_back(
+        command->add_option("--start", texts->start, "Offset of the region's first byte")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(
+        command->add_option("--end", texts->end, "Offset of the region's last byte (inclusive)")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(
+        command->add_option("--store", texts->store, "Offset of the checksum's first byte")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(command
+                            ->add_option("--bits", texts->bits,
+                                         "Width of the stored checksum: 8 (default), 16 or 32")
+                            ->check(kWidth)
+                            ->type_name("BITS"));
+    command->add_flag("--single-call", image->options.singleCall,
+                      "Make the host's one call instead of settling the image");
+    return addresses;
 }
 
-}  // namespace
+// The address options go together, and never with a layout. Returns "" or what is wrong.
+std::string requestProblem(const std::vector<CLI::Option*>& addresses, const ImageCommand& image) {
+    std::string given, missing;
+    for (size_t i = 0; i < 4; ++i) {
+        (addresses[i]->count() > 0 ? given : missing) += " " + addresses[i]->get_name();
+    }
+    const bool bits = addresses[4]->count() > 0;
+    if (!image.options.layout.empty() && (!given.empty() || bits)) {
+        return "--layout and the address options exclude each other: give one or the other";
+    }
+    if (given.empty() && bits) return "--bits goes with --method, --start, --end and --store";
+    if (!given.empty() && !missing.empty()) {
+        return "--method, --start, --end and --store go together; missing:" + missing;
+    }
+    return "";
+}
 
-int main(int argc, char** argv) {
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "cuxsum: %s\nRun with --help for more information.\n", why.c_str());
+    return cuxsum::cli::kExitUsage;
+}
+
+// A failed write of the report is a failed run: a script must not take a lost report for
+// success.
+int finish(int code) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "cuxsum: cannot write to standard output: %s\n",
+                     errno != 0 ? std::strerror(errno) : "write failed");
+        return cuxsum::cli::kExitFile;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) return cuxsum::cli::kExitFile;
+    return code;
+}
+
+int run(int argc, char** argv) {
     CLI::App app{
-        "cuxsum: applies or verifies the checksum of a 14CUX ROM image.\n"
+        "cuxsum: inspects a 14CUX ROM image, and applies or verifies its checksum.\n"
         "Addresses are decimal or 0x-hexadecimal offsets into the image file.",
         "cuxsum"};
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
     app.footer(
+        "Layouts: rom16 is a 16 KiB image (method 0 over 0x0000..0x3FFF, fixer at 0x3FEB);\n"
+        "chip32 a 32 KiB chip (method 1 over 0x4000..0x7FFF, fixer at 0x7FEB).\n"
         "Numbers are decimal or 0x-hexadecimal, at most 0xFFFFFFFF; the end address is inclusive.\n"
-        "Exit codes: 0 done (verify: already right), 1 verify found a difference, 2 usage error,\n"
-        "3 the plug-in refused the request, 4 a file could not be read, written or loaded.");
+        "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
+        "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
+        "or loaded.");
 
     std::string pluginPath;
     const auto addPluginOption = [&](CLI::App* command) {
-        command
+        return command
             ->add_option("--plugin", pluginPath,
                          "Drive this plug-in library instead of the built-in one")
             ->type_name("LIB");
     };
 
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
+    std::string inspected;
+    CLI::App* inspect = app.add_subcommand(
+        "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
+    inspect->add_option("IMAGE", inspected, "The ROM image file")->required()->type_name("FILE");
+
     // Only one command runs, so apply and verify fill the same fields.
     ImageCommand image;
     NumberTexts texts;
     CLI::App* applyCommand = app.add_subcommand(
         "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
-    addImageOptions(applyCommand, &image, &texts);
-    applyCommand
-        ->add_option("--output", image.output, "Write the result here and leave IMAGE as it is")
-        ->type_name("FILE");
+    const std::vector<CLI::Option*> applyAddresses =
+        addRequestOptions(applyCommand, &image, &texts);
+    CLI::Option* output =
+        applyCommand
+            ->add_option("--output", image.output,
+                         "Write the result here and leave IMAGE as it is ('-': standard output)")
+            ->type_name("FILE");
+    applyCommand->add_flag("--force", image.force,
+                           "Apply a request the guard rails refuse, and replace an existing "
+                           "--output file");
     CLI::App* verifyCommand = app.add_subcommand(
         "verify", "Tell whether the image already holds what apply would write; writes nothing");
-    addImageOptions(verifyCommand, &image, &texts);
-    for (CLI::App* command : {info, applyCommand, verifyCommand}) addPluginOption(command);
+    const std::vector<CLI::Option*> verifyAddresses =
+        addRequestOptions(verifyCommand, &image, &texts);
 
+    std::string dump, chip;
+    bool forceStack = false;
+    CLI::App* stack = app.add_subcommand(
+        "stack", "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
+    stack->add_option("DUMP", dump, "The 16 KiB image")->required()->type_name("FILE");
+    CLI::Option* chipOption = stack->add_option("--output", chip, "The chip image to write")
+                                  ->required()
+                                  ->type_name("CHIP");
+    stack->add_flag("--force", forceStack, "Replace CHIP if it exists");
+
+    std::vector<CLI::Option*> plugins;
+    for (CLI::App* command : {info, applyCommand, verifyCommand, stack}) {
+        plugins.push_back(addPluginOption(command));
+    }
+
+    if (cuxsum::cli::asksForVersion(argc, argv)) {
+        std::printf("cuxsum %s\n", CUXSUM_VERSION_TEXT);
+        return cuxsum::cli::kExitOk;
+    }
+    const std::string misuse = cuxsum::cli::commandLineProblem(app, argc, argv);
+    if (!misuse.empty()) return usageError(misuse);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -116,7 +204,29 @@ int main(int argc, char** argv) {
         return code == 0 ? cuxsum::cli::kExitOk : cuxsum::cli::kExitUsage;
     }
 
-    cuxsum::cli::PluginApi plugin = cuxsum::cli::builtInPlugin();
+    // An empty value is an unset variable in a script, never a choice.
+    for (CLI::Option* option : {output, chipOption}) {
+        if (option->count() > 0 && option->as<std::string>().empty()) {
+            return usageError(option->get_name() + " is empty; name a file");
+        }
+    }
+    for (CLI::Option* option : plugins) {
+        if (option->count() > 0 && pluginPath.empty()) {
+            return usageError("--plugin is empty; name a plug-in file");
+        }
+    }
+    const std::vector<CLI::Option*>& addresses = *applyCommand ? applyAddresses : verifyAddresses;
+    if (*applyCommand || *verifyCommand) {
+        const std::string problem = requestProblem(addresses, image);
+        if (!problem.empty()) return usageError(problem);
+        image.options.addressesGiven = addresses[0]->count() > 0;
+        image.options.request = {numberOf(texts.method), numberOf(texts.start), numberOf(texts.end),
+                                 numberOf(texts.store),
+                                 texts.bits.empty() ? 8u : numberOf(texts.bits)};
+    }
+    if (*inspect) return cuxsum::cli::runInspect(inspected);
+
+    cuxsum::image::PluginFunctions plugin = cuxsum::cli::builtInPlugin();
     if (!pluginPath.empty()) {
         std::string error;
         if (!cuxsum::cli::loadPlugin(pluginPath, &plugin, &error)) {
@@ -124,13 +234,14 @@ int main(int argc, char** argv) {
             return cuxsum::cli::kExitFile;
         }
     }
-
     if (*info) return cuxsum::cli::runInfo(plugin);
-    image.request.method = numberOf(texts.method);
-    image.request.start = numberOf(texts.start);
-    image.request.end = numberOf(texts.end);
-    image.request.store = numberOf(texts.store);
-    image.request.bits = numberOf(texts.bits);
+    if (*stack) return cuxsum::cli::runStack(plugin, dump, chip, forceStack);
     return *applyCommand ? cuxsum::cli::runApply(plugin, image)
                          : cuxsum::cli::runVerify(plugin, image);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return finish(run(argc, argv));
 }

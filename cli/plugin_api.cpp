@@ -1,4 +1,4 @@
-// plugin_api.cpp: the built-in plug-in, a loaded one, and reading a plug-in's last-error text.
+// plugin_api.cpp: the built-in plug-in, and one loaded from a file by its entry points' names.
 #include "plugin_api.h"
 
 #include "plugin_library.h"
@@ -14,15 +14,8 @@ void bind(void* library, const char* name, Fn* fn, std::string* missing) {
 
 }  // namespace
 
-std::string PluginApi::lastError() const {
-    char text[CUXSUM_LAST_ERROR_CAPACITY] = {};
-    getLastErrorMessage(text, static_cast<int32_t>(sizeof text));
-    text[sizeof text - 1] = '\0';  // a foreign plug-in may not terminate it
-    return text;
-}
-
-PluginApi builtInPlugin() {
-    PluginApi api;
+image::PluginFunctions builtInPlugin() {
+    image::PluginFunctions api;
     api.getPluginInfo = ORVXGetChecksumPluginInfo;
     api.getChecksumInfo = ORVXGetChecksumInfo;
     api.calculate = ORVXCalculateChecksum;
@@ -30,14 +23,14 @@ PluginApi builtInPlugin() {
     return api;
 }
 
-bool loadPlugin(const std::string& path, PluginApi* api, std::string* error) {
+bool loadPlugin(const std::string& path, image::PluginFunctions* api, std::string* error) {
     std::string why;
     void* library = openLibrary(path, &why);
     if (library == nullptr) {
         *error = "cannot load plug-in '" + path + "': " + why;
         return false;
     }
-    PluginApi loaded;
+    image::PluginFunctions loaded;
     std::string missing;
     bind(library, "ORVXGetChecksumPluginInfo", &loaded.getPluginInfo, &missing);
     bind(library, "ORVXGetChecksumInfo", &loaded.getChecksumInfo, &missing);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# demo.sh: installs what is missing, builds the tool, and applies then verifies the checksum with
-# bin stack (method 1) on the built-in sample image.
+# demo.sh: installs what is missing, builds the tool, and shows it on the built-in sample: inspect
+# a 16 KiB image, fix its checksum with the layout its size picks, inspect it again, then make a
+# 32 KiB chip from it and inspect that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,13 +10,19 @@ scripts/install-deps.sh demo
 cmake --preset native -B build/demo -DCUXSUM_BUILD_TESTS=OFF >/dev/null
 cmake --build build/demo --target cuxsum_cli >/dev/null
 
-tool=build/demo/bin/cuxsum
-sample=build/demo/sample.bin
-scripts/make-sample.sh "$sample"
-echo "sample image: $sample (32 KiB, made by scripts/make-sample.sh)"
-echo
-echo "\$ cuxsum apply $sample --method 1 --start 0x4000 --end 0x7FFE --store 0x7FFF"
-"$tool" apply "$sample" --method 1 --start 0x4000 --end 0x7FFE --store 0x7FFF
-echo
-echo "\$ cuxsum verify $sample --method 1 --start 0x4000 --end 0x7FFE --store 0x7FFF"
-"$tool" verify "$sample" --method 1 --start 0x4000 --end 0x7FFE --store 0x7FFF
+cd build/demo
+rm -f sample.bin chip.bin
+../../scripts/make-sample.sh sample.bin
+echo "sample image: build/demo/sample.bin (16 KiB, made up by scripts/make-sample.sh)"
+
+# show COMMAND...: prints the command as typed, then runs it; inspect's exit 1 is part of the show.
+show() {
+  echo
+  echo "\$ cuxsum $*"
+  bin/cuxsum "$@" || echo "(exit $?)"
+}
+show inspect sample.bin
+show apply sample.bin
+show inspect sample.bin
+show stack sample.bin --output chip.bin
+show inspect chip.bin

@@ -76,7 +76,8 @@ std::string parseNumber(std::string_view text, uint32_t* value);
 std::string hexAddress(uint32_t value);  // "0x4000": at least four digits
 std::string hexByte(uint8_t value);      // "0xAB"
 std::string hexResult(int32_t result);   // "0x800704D9"
-std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at, uint32_t count);  // "0x06 0x00"
+std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at,
+                     uint32_t count);  // "0x06 0x00"
 
 // ---- Running a request: once as the host does, or until the image settles
 
@@ -92,6 +93,10 @@ struct RunOutcome {
 // Whether repeated calls reach an image that a further call leaves alone. Only a method-1
 // region longer than the displacement cannot: its copy lands inside itself.
 bool canSettle(const Request& request);
+
+// A command's arguments as one line that a shell reads back the same: arguments outside a safe
+// set of characters are single-quoted.
+std::string shellLine(const std::vector<std::string>& arguments);
 
 // One call on a copy of `image`, exactly as the host makes it.
 RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
@@ -132,22 +137,23 @@ struct Inspection {
     uint64_t size = 0;
     FileKind kind = FileKind::kOther;
     LowerHalf lower = LowerHalf::kNone;
-    uint32_t differingBytes = 0;     // lower half against upper half
-    uint32_t firstDifference = 0;    // offset in the lower half
-    bool differsOnlyAtFixer = false; // the lower half is a copy but for its fixer
-    std::vector<RomFacts> roms;      // one for a 16 KiB image; the upper, then a non-blank lower
-    bool ok = false;                 // every image sums to 0x01 and a copied lower half matches
+    uint32_t differingBytes = 0;        // lower half against upper half
+    uint32_t firstDifference = 0;       // offset in the lower half
+    bool differsOnlyAtFixer = false;    // the lower half is a copy but for its fixer
+    std::vector<RomFacts> roms;         // one for a 16 KiB image; the upper, then a non-blank lower
+    bool ok = false;                    // every image sums to 0x01 and a copied lower half matches
     std::vector<std::string> problems;  // what is wrong, one sentence each; empty when ok
     std::vector<std::string> notes;     // facts worth a look that do not make it wrong
-    // The arguments after "cuxsum" that fix it, with FILE standing for the file's name; empty
-    // when ok or when no apply fixes it.
-    std::vector<std::string> fixCommand;
+    // The commands that fix it, each as the arguments after "cuxsum", with "FILE" standing for
+    // the file's name; empty when it is ok. One for each half that needs its own.
+    std::vector<std::vector<std::string>> fixCommands;
 };
 
 Inspection inspect(const std::vector<uint8_t>& bytes);
 
-// The report as a person reads it, one line each, ending with the verdict line. `name` is the
-// file's name as the user gave it; it stands in for FILE in the fix command.
+// The report as a person reads it, one line each. The verdict line, "NAME: OK" or
+// "NAME: FAILED (what is wrong)", comes after the facts, and the fix commands after it. `name`
+// is the file's name as the user gave it; it stands in for FILE in the fix commands.
 std::vector<std::string> inspectionLines(const Inspection& inspection, const std::string& name);
 
 // Whether apply may use the chip32 layout on this 32 KiB image without being told: its lower

@@ -6,28 +6,17 @@ set -uo pipefail
 tool=$1 plugin=$2 partial=$3 make_sample=$4 emulator=${5:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-"$make_sample" sample.bin
+# A 32 KiB chip with a blank lower half and the made-up 16 KiB image above it.
+. "$here/tool_harness.sh"
+"$make_sample" rom.bin
+blank_half sample.bin && cat rom.bin >>sample.bin
 
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out)" "$(cat err)"; }
-
-# cuxsum ARGS...: runs the tool; leaves stdout in ./out, stderr in ./err and the status in $rc.
-cuxsum() {
-  if [ -n "$emulator" ]; then "$emulator" "$tool" "$@" >out 2>err; else "$tool" "$@" >out 2>err; fi
-  rc=$?
-  tr -d '\r' <out >out.n && mv out.n out
-  tr -d '\r' <err >err.n && mv err.n err
-}
-expect_rc() { [ "$rc" -eq "$1" ] || { bad "$2: exit $rc, expected $1"; return 1; }; }
-expect_text() { grep -qF -- "$2" "$1" || { bad "$3: $1 lacks '$2'"; return 1; }; }
-byte_at() { od -An -tx1 -j "$(($2))" -N 1 "$1" | tr -d ' \n'; }
 fresh() { cp sample.bin "$1"; }
-
-region=(--start 0x4000 --end 0x7FF0)
+region=(--start 0x4000 --end 0x7FDF)
 
 # --- describing the plug-in
 cuxsum info
@@ -46,14 +35,14 @@ for method in 0 1; do
   for bits in 8 16 32; do
     name="method $method, $bits bits"
     fresh img.bin
-    cuxsum verify img.bin --method $method "${region[@]}" --store 0x7FF8 --bits $bits
+    cuxsum verify img.bin --method $method "${region[@]}" --store 0x7FE0 --bits $bits
     expect_rc 1 "$name: verify before apply" && expect_text out "the first at" "$name" || continue
-    cuxsum apply img.bin --method $method "${region[@]}" --store 0x7FF8 --bits $bits
-    expect_rc 0 "$name: apply" && expect_text out "checksum at 0x7FF8 ($bits bits)" "$name" || continue
-    cuxsum verify img.bin --method $method "${region[@]}" --store 0x7FF8 --bits $bits
+    cuxsum apply img.bin --method $method "${region[@]}" --store 0x7FE0 --bits $bits
+    expect_rc 0 "$name: apply" && expect_text out "checksum at 0x7FE0 ($bits bits)" "$name" || continue
+    cuxsum verify img.bin --method $method "${region[@]}" --store 0x7FE0 --bits $bits
     expect_rc 0 "$name: verify after apply" && expect_text out "OK" "$name" || continue
     if [ $method = 1 ]; then
-      cmp -s <(tail -c +$((0x4001)) img.bin | head -c $((0x3FF1))) <(head -c $((0x3FF1)) img.bin) ||
+      cmp -s <(tail -c +$((0x4001)) img.bin | head -c $((0x3FE0))) <(head -c $((0x3FE0)) img.bin) ||
         { bad "$name: the lower copy is not the region"; continue; }
     fi
     ok
@@ -63,7 +52,7 @@ done
 # --- the plug-in is not the only judge: srec_cat sums the same range independently
 if command -v srec_cat >/dev/null; then
   fresh img.bin
-  cuxsum apply img.bin --method 0 --start 0x4000 --end 0x7FFE --store 0x7FFF
+  cuxsum apply img.bin --method 0 --start 0x4000 --end 0x7FFE --store 0x7FFF --force
   # The negated sum of the region and one extra 0xFF is 1 minus the region's sum.
   independent=$(srec_cat '(' sample.bin -binary -crop 0x4000 0x7FFF -generate 0x8000 0x8001 \
     -constant 0xFF ')' -checksum-negative-little-endian 0x8001 1 1 -crop 0x8001 0x8002 \
@@ -76,39 +65,44 @@ fi
 
 # --- the output goes elsewhere, the input stays
 fresh img.bin
-cuxsum apply img.bin --method 1 "${region[@]}" --store 0x7FF8 --output result.bin
+cuxsum apply img.bin --method 1 "${region[@]}" --store 0x7FE0 --output result.bin
 if expect_rc 0 "--output"; then
   cmp -s img.bin sample.bin && [ -f result.bin ] && ok || bad "--output changed the input or wrote nothing"
 fi
-cuxsum verify result.bin --method 1 "${region[@]}" --store 0x7FF8
+cuxsum verify result.bin --method 1 "${region[@]}" --store 0x7FE0
 expect_rc 0 "verify of --output" && ok
 
-# --- method 1 with the checksum inside the region: the old byte stays in the lower copy
+# --- method 1 with the checksum inside the region: the host's single call leaves the old byte
+# in the lower copy; the settled apply carries the new one down in the same run
 fresh img.bin
-cuxsum apply img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FFF
-new=$(byte_at img.bin 0x7FFF)
-expect_rc 0 "stale copy apply" && expect_text err "0x3FFF holds 0x00" "stale copy" &&
-  expect_text err "0x7FFF now holds 0x${new^^}" "stale copy" && ok
-cuxsum verify img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FFF
-expect_rc 1 "stale copy verify" && expect_text out "1 bytes differ from the region, the first at 0x3FFF" "stale copy verify" &&
-  expect_text out "the first at 0x3FFF: expected 0x${new^^}, found 0x00" "stale copy verify" && ok
-cuxsum apply img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FFF
-cuxsum verify img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FFF
-expect_rc 0 "a second apply carries the checksum down" && ok
+cuxsum apply img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB --single-call
+new=$(byte_at img.bin 0x7FEB)
+expect_rc 0 "single call" && expect_text err "0x3FEB holds 0x00" "single call" &&
+  expect_text err "0x7FEB now holds 0x${new^^}" "single call" && ok
+cuxsum verify img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB --single-call
+expect_rc 1 "single call verify" && expect_text out "1 byte differs from the region, the first at 0x3FEB" "single call verify" &&
+  expect_text out "the first at 0x3FEB: expected 0x${new^^}, found 0x00" "single call verify" && ok
+cuxsum verify img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB
+expect_rc 1 "settled verify after a single call" && ok
+fresh img.bin
+cuxsum apply img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB
+expect_rc 0 "settled apply" && expect_text out "settled in 2 calls" "settled apply" && ok
+cuxsum verify img.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB
+expect_rc 0 "verify after a settled apply" && expect_text out "lower copy 0x0000..0x3FFF: the same" "settled verify" && ok
 
 # --- refusals by the plug-in: exit 3, the text and code shown, nothing written
 refusal() {  # NAME TEXT CODE ARGS...
   local name=$1 text=$2 code=$3
   shift 3
   fresh img.bin
-  cuxsum apply img.bin "$@"
+  cuxsum apply img.bin "$@" --force
   expect_rc 3 "$name" && expect_text err "$text" "$name" && expect_text err "$code" "$name" ||
     return
   cmp -s img.bin sample.bin && ok || bad "$name: the image changed"
 }
-refusal "region end beyond" "Region end address is beyond data size" 0x800704D9 --method 0 --start 0x4000 --end 0x8000 --store 0x7FFF
-refusal "method 2" "Invalid Checksum Index" 0x80070585 --method 2 "${region[@]}" --store 0x7FFF
-refusal "bin stack below 0x4000" "Region start address is below bin stack offset" 0x800704D9 --method 1 --start 0x3FFF --end 0x7FF0 --store 0x7FFF
+refusal "region end beyond" "Region end address is beyond data size" 0x800704D9 --method 0 --start 0x4000 --end 0x8000 --store 0x7FE0
+refusal "method 2" "Invalid Checksum Index" 0x80070585 --method 2 "${region[@]}" --store 0x7FE0
+refusal "bin stack below 0x4000" "Region start address is below bin stack offset" 0x800704D9 --method 1 --start 0x3FFF --end 0x7FF0 --store 0x7FE0
 refusal "bin stack store beyond" "Checksum store address is beyond data size" 0x800704D9 --method 1 "${region[@]}" --store 0x7FFF --bits 16
 
 # --- files that cannot be used: exit 4, the file named, the input untouched
@@ -118,32 +112,32 @@ io_failure() {  # NAME FILE-IN-MESSAGE ARGS...
   cuxsum "$@"
   expect_rc 4 "$name" && expect_text err "$file" "$name" && ok
 }
-io_failure "missing file" "absent.bin" apply absent.bin --method 0 "${region[@]}" --store 0x7FFF
+io_failure "missing file" "absent.bin" apply absent.bin --method 0 "${region[@]}" --store 0x7FE0
 mkdir folder.bin
-io_failure "directory" "folder.bin" apply folder.bin --method 0 "${region[@]}" --store 0x7FFF
+io_failure "directory" "folder.bin" apply folder.bin --method 0 "${region[@]}" --store 0x7FE0
 : >empty.bin
-io_failure "empty file" "empty.bin" verify empty.bin --method 0 "${region[@]}" --store 0x7FFF
+io_failure "empty file" "empty.bin" verify empty.bin --method 0 "${region[@]}" --store 0x7FE0
 expect_text err "empty" "empty file" && ok
 fresh img.bin
-io_failure "output in a missing folder" "no/such/out.bin" apply img.bin --method 0 "${region[@]}" --store 0x7FFF --output no/such/out.bin
+io_failure "output in a missing folder" "no/such/out.bin" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output no/such/out.bin
 cmp -s img.bin sample.bin && ok || bad "a failed output changed the input"
 fresh img.bin
-io_failure "full disk" "/dev/full" apply img.bin --method 0 "${region[@]}" --store 0x7FFF --output /dev/full
+io_failure "full disk" "/dev/full" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output /dev/full
 cmp -s img.bin sample.bin && [ -c /dev/full ] && ok || bad "/dev/full: the input changed or was replaced"
 truncate -s 4G huge.bin
-io_failure "4 GiB file" "huge.bin" verify huge.bin --method 0 "${region[@]}" --store 0x7FFF
+io_failure "4 GiB file" "huge.bin" verify huge.bin --method 0 "${region[@]}" --store 0x7FE0
 expect_text err "4 GiB" "4 GiB file" && ok
 rm -f huge.bin
 if [ $on_wine = no ]; then
   # Permissions and the file's place survive the replace.
   fresh img.bin
   chmod 640 img.bin
-  cuxsum apply img.bin --method 0 "${region[@]}" --store 0x7FFF
+  cuxsum apply img.bin --method 0 "${region[@]}" --store 0x7FE0
   [ "$(stat -c %a img.bin)" = 640 ] && ok || bad "apply changed the permissions to $(stat -c %a img.bin)"
   ls -a | grep -q '^\.img\.bin\.' && bad "a temporary file was left behind" || ok
   if [ "$(id -u)" -ne 0 ]; then
     mkdir locked && cp sample.bin locked/img.bin && chmod 555 locked
-    io_failure "read-only folder" "locked/img.bin" apply locked/img.bin --method 0 "${region[@]}" --store 0x7FFF
+    io_failure "read-only folder" "locked/img.bin" apply locked/img.bin --method 0 "${region[@]}" --store 0x7FE0
     cmp -s locked/img.bin sample.bin && ok || bad "a read-only folder's image changed"
   fi
 fi
@@ -164,21 +158,20 @@ usage "above 32 bits" "--store: '0x100000000'" apply sample.bin --method 0 --sta
 usage "trailing junk" "--end: '12abc'" verify sample.bin --method 0 --start 0 --end 12abc --store 2
 usage "bad width" "--bits: '24' is not 8, 16 or 32" apply sample.bin --method 0 --start 0 --end 5 --store 9 --bits 24
 fresh img.bin
-cuxsum apply img.bin --method 0x1 --start 16384 --end 0X7FF0 --store 0x7ff8 --bits 0x10
+cuxsum apply img.bin --method 0x1 --start 16384 --end 0X7FDF --store 0x7fe0 --bits 0x10
 expect_rc 0 "numbers in either notation" && expect_text out "(16 bits)" "numbers in either notation" && ok
-cmp -s sample.bin <("$make_sample" /dev/stdout) && ok || bad "a usage error touched the sample"
+cmp -s rom.bin <("$make_sample" /dev/stdout) && ok || bad "a usage error touched the sample"
 
 # --- other plug-ins through the platform loader
 fresh img.bin
-cuxsum apply img.bin --method 0 "${region[@]}" --store 0x7FFF --plugin "$plugin"
-expected=$(byte_at img.bin 0x7FFF)
+cuxsum apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --plugin "$plugin"
+expected=$(byte_at img.bin 0x7FE0)
 fresh img2.bin
-cuxsum apply img2.bin --method 0 "${region[@]}" --store 0x7FFF
-[ "$expected" = "$(byte_at img2.bin 0x7FFF)" ] && ok || bad "the loaded plug-in disagrees with the built-in one"
+cuxsum apply img2.bin --method 0 "${region[@]}" --store 0x7FE0
+[ "$expected" = "$(byte_at img2.bin 0x7FE0)" ] && ok || bad "the loaded plug-in disagrees with the built-in one"
 cuxsum info --plugin "$partial"
 expect_rc 4 "partial plug-in" && expect_text err "ORVXCalculateChecksum" "partial plug-in" && ok
 cuxsum info --plugin absent-plugin.so
 expect_rc 4 "absent plug-in" && expect_text err "absent-plugin.so" "absent plug-in" && ok
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" -eq 0 ]
+finish

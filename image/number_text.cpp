@@ -1,9 +1,9 @@
-// number_text.cpp: strict reading of numbers, and the tool's hex forms.
-#include "number_text.h"
-
+// number_text.cpp: strict reading of numbers, and the hex forms every report uses.
 #include <cstdio>
 
-namespace cuxsum::cli {
+#include "cuxsum_image.h"
+
+namespace cuxsum::image {
 namespace {
 
 int digitValue(char c, unsigned base) {
@@ -12,6 +12,13 @@ int digitValue(char c, unsigned base) {
     if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
     if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
     return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+bool allDecimalDigits(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -26,14 +33,15 @@ std::string parseNumber(std::string_view text, uint32_t* value) {
         if (digits.empty()) return "has no digits after 0x";
     } else if (text[0] == '+' || text[0] == '-') {
         return "has a sign; write the number alone";
-    } else if (text.size() > 1 && text[0] == '0') {
+    } else if (text.size() > 1 && text[0] == '0' && allDecimalDigits(text)) {
+        // Only a run of digits is octal to C; "0b101" is simply not a number.
         return "has a leading zero, which C reads as octal; write it without, or with 0x";
     }
     uint64_t total = 0;
     for (char c : digits) {
         const int digit = digitValue(c, base);
         if (digit < 0) {
-            return base == 16 ? "is not a hexadecimal number" : "is not a decimal number";
+            return base == 16 ? "is not a hexadecimal number" : "is not a number";
         }
         total = total * base + static_cast<unsigned>(digit);
         if (total > 0xFFFFFFFFu) return "is above 0xFFFFFFFF";
@@ -60,4 +68,12 @@ std::string hexResult(int32_t result) {
     return text;
 }
 
-}  // namespace cuxsum::cli
+std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
+    std::string text;
+    for (uint32_t i = 0; i < count && size_t{at} + i < image.size(); ++i) {
+        text += (i ? " " : "") + hexByte(image[at + i]);
+    }
+    return text;
+}
+
+}  // namespace cuxsum::image

@@ -1,0 +1,44 @@
+// calculation_report.cpp: headings, ranges and differences as apply and verify print them.
+#include "calculation_report.h"
+
+namespace cuxsum::cli {
+
+uint32_t regionLength(const image::Request& request) {
+    return request.start > request.end ? 0 : request.end - request.start + 1;
+}
+
+uint32_t storeWidth(const image::Request& request) {
+    return request.bits / 8;
+}
+
+std::string regionText(const image::Request& request) {
+    if (request.start > request.end) return "empty (start after end)";
+    return image::hexAddress(request.start) + ".." + image::hexAddress(request.end);
+}
+
+void printHeading(std::FILE* out, const image::PluginFunctions& plugin, const std::string& file,
+                  const ChosenRequest& chosen) {
+    std::string layout;
+    if (chosen.layout != nullptr) {
+        layout = std::string(chosen.layout->name) + " layout (" + chosen.layout->description +
+                 (chosen.layoutBySize ? ", chosen by the file's size" : "") + "): ";
+    }
+    const image::Request& r = chosen.request;
+    std::fprintf(out, "%s: %s%s (method %u), region %s\n", file.c_str(), layout.c_str(),
+                 image::methodName(plugin, r.method).c_str(), static_cast<unsigned>(r.method),
+                 regionText(r).c_str());
+}
+
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Difference d;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
+    }
+    return d;
+}
+
+std::string byteCount(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace cuxsum::cli

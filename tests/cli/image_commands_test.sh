@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# image_commands_test.sh: the tool's knowledge of 14CUX images, driven as a user drives it:
+# layouts, inspect, stack, settling, guard rails and the command line's own refusals.
+# Usage: image_commands_test.sh TOOL SAMPLE-SCRIPT [EMULATOR]
+set -uo pipefail
+tool=$1 make_sample=$2 emulator=${3:-}
+on_wine=$([ -n "$emulator" ] && echo yes || echo no)
+
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+. "$here/tool_harness.sh"
+
+# The sum of all bytes of a file's 16 KiB at OFFSET, modulo 256, as two hex digits: the
+# controller's own check, computed without the tool.
+sum16k() { od -An -v -tu1 -j "$(($2))" -N 16384 "$1" | awk '{for (i = 1; i <= NF; i++) s += $i} END {printf "%02x", s % 256}'; }
+unchanged() { cmp -s "$1" "$2" || { bad "$3: the file changed"; return 1; }; }
+
+"$make_sample" rom.bin
+cp rom.bin pristine.bin
+blank_half blank.bin
+
+# --- inspect, apply by size, inspect again: the README's first steps
+cuxsum inspect rom.bin
+expect_rc 1 "inspect before" && expect_text out "sum of its bytes: 0x84, not 0x01" "inspect before" &&
+  expect_text out "tune number at 0x3FE9: R3652 (0x36 0x52)" "inspect before" &&
+  expect_text out "ident at 0x3FEC: 0x07" "inspect before" &&
+  expect_text out "reset vector at 0x3FFE: 0xC000, inside 0xC000..0xFFFF" "inspect before" &&
+  expect_text out "rom.bin: FAILED (the image sums to 0x84, not 0x01)" "inspect before" &&
+  expect_text out "fix it with: cuxsum apply rom.bin" "inspect before" && ok
+unchanged rom.bin pristine.bin "inspect" && ok
+cuxsum apply rom.bin
+expect_rc 0 "apply by size" && expect_text out "rom.bin: rom16 layout (16 KiB image, chosen by the file's size)" "apply by size" &&
+  expect_text out "checksum at 0x3FEB (8 bits): 0x00 -> 0x7D" "apply by size" && ok
+[ "$(sum16k rom.bin 0)" = 01 ] && ok || bad "the fixed image sums to $(sum16k rom.bin 0), not 01"
+cuxsum inspect rom.bin
+expect_rc 0 "inspect after" && expect_text out "rom.bin: OK" "inspect after" && ok
+cuxsum verify rom.bin
+expect_rc 0 "verify after" && ok
+cp rom.bin fixed.bin
+
+# --- stack: a chip from the dump, and what stack refuses
+cuxsum stack pristine.bin --output chip.bin
+expect_rc 0 "stack" && expect_text out "wrote chip.bin" "stack" && ok
+cmp -s <(tail -c 16384 chip.bin) fixed.bin && cmp -s <(head -c 16384 chip.bin) fixed.bin && ok ||
+  bad "the chip's halves are not the fixed dump"
+cuxsum inspect chip.bin
+expect_rc 0 "inspect chip" && expect_text out "lower half 0x0000..0x3FFF: a copy of the upper half" "inspect chip" &&
+  expect_text out "fixer at 0x7FEB: 0x7D" "inspect chip" && ok
+cuxsum stack pristine.bin --output chip.bin
+expect_rc 2 "stack over an existing file" && expect_text err "exists; --force replaces it" "stack over" && ok
+cuxsum stack pristine.bin --output chip.bin --force
+expect_rc 0 "stack --force" && ok
+cuxsum stack chip.bin --output other.bin
+expect_rc 2 "stack of a chip" && expect_text err "16 KiB dump" "stack of a chip" && [ ! -e other.bin ] && ok
+
+# --- chips by size: a blank or copied lower half may be overwritten, other data may not
+cat blank.bin pristine.bin >c-blank.bin
+cuxsum apply c-blank.bin
+expect_rc 0 "chip with a blank lower half" && expect_text out "chip32 layout" "blank lower" && ok
+cmp -s c-blank.bin chip.bin && ok || bad "apply on a blank-lower chip differs from stack"
+cp chip.bin c-fixer.bin && printf '\x55' | dd of=c-fixer.bin bs=1 seek=$((0x3FEB)) conv=notrunc 2>/dev/null
+cuxsum inspect c-fixer.bin
+expect_rc 1 "stale fixer" && expect_text out "out of date" "stale fixer" && ok
+cuxsum apply c-fixer.bin
+expect_rc 0 "apply on a stale fixer" && cmp -s c-fixer.bin chip.bin && ok || bad "the stale fixer was not settled"
+head -c 16384 /dev/zero >zeros.bin
+cat zeros.bin pristine.bin >c-other.bin && cp c-other.bin c-other.orig
+cuxsum apply c-other.bin
+expect_rc 2 "other data below" && expect_text err "the lower half holds other data" "other data below" &&
+  unchanged c-other.bin c-other.orig "other data below" && ok
+cuxsum inspect c-other.bin
+expect_rc 1 "inspect two images" && expect_text out "lower image 0x0000..0x3FFF:" "two images" &&
+  expect_text out "--method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB" "two images" && ok
+cuxsum apply c-other.bin --layout chip32
+expect_rc 0 "named chip32 layout" && cmp -s c-other.bin chip.bin && ok || bad "--layout chip32 did not stack"
+
+# --- layouts, sizes and the options that go together
+head -c 1000 pristine.bin >odd.bin
+#    name                     rc  text                                     arguments
+layout_cases=(
+  "layout and addresses|2|exclude each other|apply pristine.bin --layout rom16 --method 0 --start 0 --end 1 --store 2"
+  "layout on a wrong size|2|the chip32 layout needs 32768 bytes|apply pristine.bin --layout chip32"
+  "unknown layout|2|is not a layout|apply pristine.bin --layout rom32"
+  "no layout for the size|2|--layout|apply odd.bin"
+  "addresses incomplete|2|missing: --end|apply odd.bin --method 0 --start 0 --store 5"
+  "bits without addresses|2|--bits goes with|verify pristine.bin --bits 16"
+  "inspect another size|2|inspect knows 16 KiB images|inspect odd.bin"
+  "inspect a missing file|4|absent.bin|inspect absent.bin"
+)
+for row in "${layout_cases[@]}"; do
+  IFS='|' read -r name code text arguments <<<"$row"
+  read -ra words <<<"$arguments"
+  cuxsum "${words[@]}"
+  expect_rc "$code" "$name" && expect_text err "$text" "$name" && ok
+done
+unchanged pristine.bin <("$make_sample" /dev/stdout) "layout refusals" && ok
+
+# --- guard rails on 16 and 32 KiB files, and what --force lets through
+#    name             store  bits  text
+rail_cases=(
+  "reset vector|0x3FFE|8|the vector table"
+  "first vector|0x3FEE|16|the vector table"
+  "tune number|0x3FEA|8|the tune number at 0x3FE9..0x3FEA"
+  "ident|0x3FEC|8|the ident byte at 0x3FEC"
+  "32 bits reaching the tune number|0x3FE6|32|the tune number"
+)
+for row in "${rail_cases[@]}"; do
+  IFS='|' read -r name store bits text <<<"$row"
+  cp pristine.bin rail.bin
+  cuxsum apply rail.bin --method 0 --start 0 --end 0x3000 --store "$store" --bits "$bits"
+  expect_rc 2 "$name" && expect_text err "$text" "$name" && expect_text err "--force" "$name" &&
+    unchanged rail.bin pristine.bin "$name" && ok
+done
+cp chip.bin rail.bin
+cuxsum apply rail.bin --method 1 --start 0x4000 --end 0x7000 --store 0x7FFF
+expect_rc 2 "chip vectors" && expect_text err "0x7FEE..0x7FFF" "chip vectors" && ok
+cp pristine.bin rail.bin
+cuxsum apply rail.bin --method 0 --start 0 --end 0x3000 --store 0x3FFE --force
+expect_rc 0 "--force" && ok
+
+#    name                 rc  text                              arguments
+mistake_cases=(
+  "empty region|2|is after its end|--method 0 --start 0x5000 --end 0x4FFF --store 0x7FE0"
+  "region longer than the stack|2|more than the bin stack's 0x4000|--method 1 --start 0x4000 --end 0x8000 --store 0x7FE0"
+  "store in the lower copy|2|inside the lower copy|--method 1 --start 0x4000 --end 0x5000 --store 0x0800"
+)
+for row in "${mistake_cases[@]}"; do
+  IFS='|' read -r name code text arguments <<<"$row"
+  read -ra words <<<"$arguments"
+  cat blank.bin chip.bin >big.bin && cp big.bin big.orig
+  cuxsum apply big.bin "${words[@]}"
+  expect_rc "$code" "$name" && expect_text err "$text" "$name" && unchanged big.bin big.orig "$name" && ok
+done
+cat blank.bin chip.bin >big.bin
+cuxsum apply big.bin --method 0 --start 0x5000 --end 0x4FFF --store 0x7FE0 --force
+expect_rc 0 "forced empty region" && [ "$(byte_at big.bin 0x7FE0)" = 01 ] && ok || bad "an empty region's checksum is not 0x01"
+cuxsum apply big.bin --method 1 --start 0x4000 --end 0x8000 --store 0x7FE0 --force
+expect_rc 0 "forced long region" && expect_text err "may never agree" "forced long region" && ok
+
+# --- one apply settles every request the plug-in accepts: verify agrees right after it
+#    name                                  arguments (on a 32 KiB chip, every one with --force)
+settle_cases=(
+  "method 1, 8 bits inside the region|--method 1 --start 0x4000 --end 0x7FFF --store 0x6000"
+  "method 1, 16 bits inside the region|--method 1 --start 0x4000 --end 0x7FFF --store 0x6000 --bits 16"
+  "method 1, 32 bits inside the region|--method 1 --start 0x4000 --end 0x7FFF --store 0x6000 --bits 32"
+  "method 1, 32 bits straddling the start|--method 1 --start 0x4001 --end 0x7FFF --store 0x3FFF --bits 32"
+  "method 0, 16 bits inside the region|--method 0 --start 0x4000 --end 0x7FFF --store 0x6000 --bits 16"
+  "method 0, 32 bits straddling the end|--method 0 --start 0x4000 --end 0x6001 --store 0x6000 --bits 32"
+  "method 1, store in the lower copy|--method 1 --start 0x4000 --end 0x5000 --store 0x0800 --bits 16"
+)
+for row in "${settle_cases[@]}"; do
+  IFS='|' read -r name arguments <<<"$row"
+  read -ra words <<<"$arguments"
+  cp c-other.orig settle.bin
+  cuxsum apply settle.bin "${words[@]}" --force
+  expect_rc 0 "$name: apply" || continue
+  cuxsum verify settle.bin "${words[@]}"
+  expect_rc 0 "$name: verify after one apply" && ok
+done
+cp c-other.orig settle.bin
+cuxsum apply settle.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x6000 --bits 16 --force
+expect_text out "settled in 3 calls" "the worst case takes three calls" && ok
+
+# --- nothing to change: the file is left alone
+cp fixed.bin same.bin
+before=$(stat -c '%i %Y' same.bin 2>/dev/null)
+sleep 1
+cuxsum apply same.bin
+expect_rc 0 "apply on a right image" && expect_text out "already holds the result; nothing written" "nothing to change" &&
+  [ "$(stat -c '%i %Y' same.bin)" = "$before" ] && ok || bad "a right image was rewritten"
+
+# --- the command line names the real problem
+#    name                  rc  stream text                                   arguments
+usage_cases=(
+  "unknown command|2|err|unknown command 'bogus'|bogus"
+  "file like an option|2|err|goes after '--'|apply -x.bin"
+  "misspelt option|2|err|unknown option '--meth'|apply rom.bin --meth 1"
+  "not a number|2|err|'0b101' is not a number|apply rom.bin --method 0 --start 0b101 --end 1 --store 2"
+  "version after a command|0|out|cuxsum 2.0.0|apply rom.bin --version"
+)
+for row in "${usage_cases[@]}"; do
+  IFS='|' read -r name code stream text arguments <<<"$row"
+  read -ra words <<<"$arguments"
+  cuxsum "${words[@]}"
+  expect_rc "$code" "$name" && expect_text "$stream" "$text" "$name" && ok
+done
+# An unset variable in a script is an empty word, never "the default".
+cuxsum apply rom.bin --output ""
+expect_rc 2 "empty --output" && expect_text err "--output is empty" "empty --output" && ok
+cuxsum info --plugin ""
+expect_rc 2 "empty --plugin" && expect_text err "--plugin is empty" "empty --plugin" && ok
+cuxsum apply -- -x.bin
+expect_rc 4 "a file named like an option, after --" && expect_text err "-x.bin" "after --" && ok
+
+# --- standard output carries the image alone
+if [ $on_wine = no ]; then
+  "$tool" apply pristine.bin --output - >piped.bin 2>err
+  cmp -s piped.bin fixed.bin && expect_text err "wrote" "report on stderr" && ok || bad "--output - mixed the report into the image"
+  "$tool" apply pristine.bin --output /dev/stdout 2>err | cat >piped.bin
+  cmp -s piped.bin fixed.bin && ok || bad "--output /dev/stdout into a pipe"
+  "$tool" info >/dev/full 2>err
+  [ $? -eq 4 ] && grep -q "standard output" err && ok || bad "a full standard output was not an error"
+fi
+
+finish

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# tool_harness.sh: what the tool's test scripts share: running the tool, natively or under Wine,
+# and reporting each check once with its true reason. Sourced; expects $tool and $emulator.
+
+passed=0 failed=0
+ok() { passed=$((passed + 1)); }
+bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out)" "$(cat err)"; }
+
+# cuxsum ARGS...: runs the tool; leaves stdout in ./out, stderr in ./err and the status in $rc.
+cuxsum() {
+  if [ -n "$emulator" ]; then "$emulator" "$tool" "$@" >out 2>err; else "$tool" "$@" >out 2>err; fi
+  rc=$?
+  tr -d '\r' <out >out.n && mv out.n out
+  tr -d '\r' <err >err.n && mv err.n err
+}
+expect_rc() { [ "$rc" -eq "$1" ] || { bad "$2: exit $rc, expected $1"; return 1; }; }
+expect_text() { grep -qF -- "$2" "$1" || { bad "$3: $1 lacks '$2'"; return 1; }; }
+byte_at() { od -An -tx1 -j "$(($2))" -N 1 "$1" | tr -d ' \n'; }
+# blank_half OUT: 16 KiB of 0xFF, an erased EPROM half.
+blank_half() { head -c 16384 /dev/zero | tr '\0' '\377' >"$1"; }
+finish() {
+  printf '%d passed, %d failed\n' "$passed" "$failed"
+  [ "$failed" -eq 0 ]
+}
