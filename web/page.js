@@ -71,12 +71,12 @@
 
   // The last 32 bytes of one 16 KiB image, where the controller keeps its fixed places, one
   // cell each; cells that differ from the other half's copy are marked.
-  function tailCells(bytes, base, differs) {
+  function tailCells(bytes, base, title, differs) {
     const grid = document.createElement('div');
     grid.className = 'tail';
     const heading = document.createElement('p');
     heading.className = 'tail-heading';
-    heading.textContent = 'Bytes ' + hex(base + TAIL_START, 4) + '..' + hex(base + ROM_SIZE - 1, 4);
+    heading.textContent = title + ', bytes ' + hex(base + TAIL_START, 4) + '..' + hex(base + ROM_SIZE - 1, 4);
     grid.appendChild(heading);
     for (let offset = TAIL_START; offset < ROM_SIZE; offset++) {
       const place = PLACES.find((p) => offset >= p.first && offset <= p.last);
@@ -100,7 +100,10 @@
     const size = bytes.length;
     const width = 1000;
     const x = (offset) => (offset * width) / size;
-    const strip = svg(picture, 'svg', { viewBox: '0 0 ' + width + ' 92', class: 'strip' });
+    // Stretched to the page's width at a fixed height, so that a narrow screen keeps it tall
+    // enough to see a single differing byte.
+    const strip = svg(picture, 'svg', { viewBox: '0 0 ' + width + ' 92', class: 'strip',
+      preserveAspectRatio: 'none' });
     const request = report.layout.request;
     svg(strip, 'rect', { x: x(request.start), y: 0, width: x(request.end + 1) - x(request.start),
       height: 14, class: 'region' }, 'region ' + hex(request.start, 4) + '..' + hex(request.end, 4));
@@ -112,7 +115,7 @@
       svg(strip, 'rect', { x: x(base), y: 20, width: x(ROM_SIZE) - 2, height: 48, class: 'half ' + role },
         (size === CHIP_SIZE ? (lower ? 'lower half ' : 'upper half ') : 'image ') +
           hex(base, 4) + '..' + hex(base + ROM_SIZE - 1, 4));
-      svg(strip, 'path', { d: 'M' + x(base + 0x3fe9) + ' 72 l-6 12 h12 z', class: 'marker' },
+      svg(strip, 'rect', { x: x(base + 0x3fe9) - 4, y: 72, width: 4, height: 18, class: 'marker' },
         'tune number, fixer, ident and vectors at ' + hex(base + 0x3fe9, 4) + '..' +
           hex(base + ROM_SIZE - 1, 4));
     }
@@ -127,7 +130,10 @@
 
     const details = document.createElement('div');
     details.className = 'tails';
-    for (const rom of report.roms) details.appendChild(tailCells(bytes, rom.offset, (o) => differing.has(o)));
+    for (const rom of report.roms) {
+      const title = size !== CHIP_SIZE ? 'Image' : rom.offset ? 'Upper image' : 'Lower image';
+      details.appendChild(tailCells(bytes, rom.offset, title, (o) => differing.has(o)));
+    }
     picture.appendChild(details);
 
     legendItem('region', 'region ' + hex(request.start, 4) + '..' + hex(request.end, 4) +

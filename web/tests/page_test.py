@@ -337,7 +337,7 @@ def screenshots(directory):
             WebDriverWait(driver, 10).until(
                 lambda d: d.find_element(By.ID, "report").text.startswith("tune.bin"))
             height = driver.execute_script("return document.documentElement.scrollHeight")
-            driver.set_window_size(width, height + 20)
+            driver.set_window_size(width, height + 140)
             driver.save_screenshot(os.path.join(directory, file_name))
     finally:
         PageTest.tearDownClass()
