@@ -102,6 +102,13 @@ class PageTest(unittest.TestCase):
         # are allowed, and those never reach a network.
         stray = [url for url in requests_seen(self.driver) if not url.startswith("blob:")]
         self.assertEqual(stray, [], "requests after the page loaded")
+        # Nor is the image kept: the browser's storage stays empty.
+        stored = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            indexedDB.databases().then((databases) =>
+                done([localStorage.length, sessionStorage.length, databases.length]));
+        """)
+        self.assertEqual(stored, [0, 0, 0], "local storage, session storage, IndexedDB")
         errors = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [], "errors in the page's console")
 
