@@ -14,6 +14,7 @@
 
 #include "checksum/byte_sum_dispatch.h"
 #include "cuxsum.h"
+#include "plugin_file.h"
 #include "read_loop.h"
 #include "region_fixture.h"
 #include "support/reference_calculation.h"
@@ -36,6 +37,10 @@ struct Contender {
 
 void calculate(RegionFixture& f, InstructionSet) {
     sink = static_cast<uintptr_t>(ORVXCalculateChecksum(&f.request));
+}
+ORVXCalculateChecksumFn pluginFileCalculate;
+void calculateInFile(RegionFixture& f, InstructionSet) {
+    sink = static_cast<uintptr_t>(pluginFileCalculate(&f.request));
 }
 void byteLoop(RegionFixture& f, InstructionSet) {
     sink = static_cast<uintptr_t>(cuxsum::test::referenceCalculate(&f.request).result);
@@ -91,14 +96,18 @@ void printRows(uint32_t method, uint32_t regionSize, bool quick) {
     const int repeats = small ? 1000 : 2;
     const int rounds = quick ? 3 : small ? 31 : 11;
 
+    const InstructionSet widest = cuxsum::checksum::widestInstructionSet();
     std::vector<Contender> contenders;
     for (InstructionSet set : cuxsum::checksum::kInstructionSets) {
         if (!cuxsum::checksum::processorRuns(set)) continue;
         contenders.push_back(
             {cuxsum::checksum::instructionSetName(set), calculate, set, repeats, {}});
     }
+    if (pluginFileCalculate != nullptr) {
+        const std::string name = std::string(CUXSUM_PLUGIN_FILE) + ", its own choice";
+        contenders.push_back({name, calculateInFile, widest, repeats, {}});
+    }
     const size_t units = contenders.size();
-    const InstructionSet widest = cuxsum::checksum::widestInstructionSet();
     if (method == 1) {
         contenders.push_back({"memmove", libraryMove, widest, repeats, {}});
     } else {
@@ -131,6 +140,11 @@ void printRows(uint32_t method, uint32_t regionSize, bool quick) {
 // With --quick: the small region only, three rounds, so that a test run shows the program works.
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    pluginFileCalculate = cuxsum::bench::loadPluginCalculate(CUXSUM_PLUGIN_PATH);
+    if (pluginFileCalculate == nullptr) {
+        std::fprintf(stderr, "cannot load %s; timing the linked objects only\n",
+                     CUXSUM_PLUGIN_PATH);
+    }
     std::printf("%s; widest unit: %s; median of interleaved rounds\n\n", buildName(),
                 cuxsum::checksum::instructionSetName(cuxsum::checksum::widestInstructionSet()));
     std::printf(

@@ -61,7 +61,7 @@ inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t co
     const auto step = [&](Vector& sum, size_t at) {
         Vector v = Unit::load(source + at);
         // One load for the add and the store: without this, GCC loads the vector twice.
-        __asm__("" : "+v"(v));
+        if (kMove) __asm__("" : "+v"(v));
         sum = Unit::add(sum, v);
         if (kMove) Unit::store(destination + at, v);
     };
