@@ -1,5 +1,6 @@
 // checksum_commands.cpp: `cuxsum apply` and `cuxsum verify`: one calculation on an image file.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,19 @@ void printHeading(const PluginApi& plugin, const ImageCommand& command) {
 
 // Reads the image and runs the request on a copy. Prints why and returns an exit code when
 // either fails; kExitOk otherwise.
-int calculate(const PluginApi& plugin, const ImageCommand& command, std::vector<uint8_t>* image,
-              CalculationOutcome* outcome) {
+int calculate(const PluginApi& plugin, const ImageCommand& command, ImageFile* file,
+              ImageFile::Use use, std::vector<uint8_t>* image, CalculationOutcome* outcome) {
     std::string error;
-    if (!readImage(command.image, image, &error)) {
+    if (!file->read(command.image, use, image, &error)) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
     }
-    *outcome = runOnCopy(plugin, *image, command.request);
+    try {
+        *outcome = runOnCopy(plugin, *image, command.request);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "cuxsum: %s\n", notEnoughMemoryToRead(command.image).c_str());
+        return kExitFile;
+    }
     if (outcome->result != CUXSUM_S_OK) {
         std::fprintf(stderr, "cuxsum: %s: the plug-in refused: %s (result %s)\n",
                      command.image.c_str(),
@@ -113,12 +119,22 @@ void warnStaleLowerCopy(const CalculationRequest& r, const std::vector<uint8_t>&
 int runApply(const PluginApi& plugin, const ImageCommand& command) {
     std::vector<uint8_t> image;
     CalculationOutcome outcome;
-    const int status = calculate(plugin, command, &image, &outcome);
+    ImageFile file;
+    const bool inPlace = command.output.empty();
+    const int status =
+        calculate(plugin, command, &file, inPlace ? ImageFile::Use::kUpdate : ImageFile::Use::kRead,
+                  &image, &outcome);
     if (status != kExitOk) return status;
 
-    const std::string& target = command.output.empty() ? command.image : command.output;
+    const std::string& target = inPlace ? command.image : command.output;
     std::string error;
-    if (!writeImage(target, outcome.after, &error)) {
+    WriteWarnings warnings;
+    const bool written = inPlace ? file.replace(outcome.after, &warnings, &error)
+                                 : writeImage(target, outcome.after, &warnings, &error);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "cuxsum: warning: %s\n", warning.c_str());
+    }
+    if (!written) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
     }
@@ -146,7 +162,8 @@ int runApply(const PluginApi& plugin, const ImageCommand& command) {
 int runVerify(const PluginApi& plugin, const ImageCommand& command) {
     std::vector<uint8_t> image;
     CalculationOutcome outcome;
-    const int status = calculate(plugin, command, &image, &outcome);
+    ImageFile file;
+    const int status = calculate(plugin, command, &file, ImageFile::Use::kRead, &image, &outcome);
     if (status != kExitOk) return status;
 
     const CalculationRequest& r = command.request;
