@@ -229,7 +229,8 @@ val pluginInfo() {
     object.set("result", result);
     if (result == CUXSUM_S_OK) {
         object.set("name", std::string(info.name, strnlen(info.name, sizeof info.name)));
-        object.set("version", std::string(info.version, strnlen(info.version, sizeof info.version)));
+        object.set("version",
+                   std::string(info.version, strnlen(info.version, sizeof info.version)));
     }
     return object;
 }
