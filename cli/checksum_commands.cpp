@@ -1,5 +1,6 @@
 // checksum_commands.cpp: `cuxsum apply` and `cuxsum verify`: one request on an image file.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,10 @@ struct Calculation {
 
 // Reads the image, chooses the request and runs it on a copy: settled, or as the host's one
 // call. Prints why and returns an exit code when any step fails; kExitOk otherwise.
-int calculate(const image::PluginFunctions& plugin, const ImageCommand& command, bool applying,
-              Calculation* c) {
+int calculate(const image::PluginFunctions& plugin, const ImageCommand& command, ImageFile* file,
+              ImageFile::Use use, bool applying, Calculation* c) {
     std::string error;
-    if (!readImage(command.image, &c->image, &error)) {
+    if (!file->read(command.image, use, &c->image, &error)) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
     }
@@ -59,8 +60,13 @@ int calculate(const image::PluginFunctions& plugin, const ImageCommand& command,
             return kExitUsage;
         }
     }
-    c->outcome = command.options.singleCall ? image::runOnce(plugin, c->image, r)
-                                            : image::runSettled(plugin, c->image, r);
+    try {
+        c->outcome = command.options.singleCall ? image::runOnce(plugin, c->image, r)
+                                                : image::runSettled(plugin, c->image, r);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "cuxsum: %s\n", notEnoughMemoryToRead(command.image).c_str());
+        return kExitFile;
+    }
     if (c->outcome.result != CUXSUM_S_OK) {
         std::fprintf(stderr, "cuxsum: %s: the plug-in refused: %s (result %s)\n",
                      command.image.c_str(),
@@ -145,7 +151,11 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
         return kExitUsage;
     }
     Calculation c;
-    const int status = calculate(plugin, command, true, &c);
+    ImageFile file;
+    const bool inPlace = command.output.empty();
+    const int status =
+        calculate(plugin, command, &file, inPlace ? ImageFile::Use::kUpdate : ImageFile::Use::kRead,
+                  true, &c);
     if (status != kExitOk) return status;
 
     printHeading(reportStream(), plugin, command.image, c.chosen);
@@ -158,8 +168,13 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
         return kExitOk;
     }
     std::string error;
+    WriteWarnings warnings;
     const bool written = isStandardOutput(target) ? writeStandardOutput(c.outcome.after, &error)
-                                                  : writeImage(target, c.outcome.after, &error);
+                         : inPlace                ? file.replace(c.outcome.after, &warnings, &error)
+                                   : writeImage(target, c.outcome.after, &warnings, &error);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "cuxsum: warning: %s\n", warning.c_str());
+    }
     if (!written) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;
@@ -170,7 +185,8 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
 
 int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command) {
     Calculation c;
-    const int status = calculate(plugin, command, false, &c);
+    ImageFile file;
+    const int status = calculate(plugin, command, &file, ImageFile::Use::kRead, false, &c);
     if (status != kExitOk) return status;
 
     const image::Request& r = c.chosen.request;

@@ -13,7 +13,7 @@ void* openLibrary(const std::string& path, std::string* why) {
     const std::string file = length > 0 && length < sizeof full ? full : path;
     HMODULE library = LoadLibraryA(file.c_str());
     if (library == nullptr) {
-        *why = windowsErrorText(GetLastError());
+        *why = windowsErrorText(GetLastError(), path);
     }
     return library;
 }

@@ -52,8 +52,13 @@ int runStack(const image::PluginFunctions& plugin, const std::string& dump,
                  image::hexByte(bytes[image::kFixerOffset]).c_str(),
                  image::hexByte(outcome.after[chip.request.store]).c_str());
     std::fprintf(out, "bin stack: copied 16384 bytes from 0x4000..0x7FFF to 0x0000..0x3FFF\n");
-    const bool written = isStandardOutput(output) ? writeStandardOutput(outcome.after, &error)
-                                                  : writeImage(output, outcome.after, &error);
+    WriteWarnings warnings;
+    const bool written = isStandardOutput(output)
+                             ? writeStandardOutput(outcome.after, &error)
+                             : writeImage(output, outcome.after, &warnings, &error);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "cuxsum: warning: %s\n", warning.c_str());
+    }
     if (!written) {
         std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
         return kExitFile;

@@ -9,15 +9,14 @@ job=${1:-test}
 demo_packages=(cmake ninja-build g++ libcli11-dev)
 # What running every suite needs on top: GoogleTest's sources; git, with which the layout check
 # lists the sources; 32-bit builds; the Windows cross build and 32-bit Wine to run it (which needs
-# Debian's i386 architecture); clang-format; srecord to cross-check sums; Google Benchmark (and
-# its 32-bit run time for the -m32 build); clang with libFuzzer and its sanitizers; valgrind, with
-# the 32-bit C library's debug symbols that it needs for -m32 programs; emscripten (with the
-# acorn parser its optimiser needs) for the WebAssembly page, and Chromium with its driver and
-# selenium to test the page in a real browser.
+# Debian's i386 architecture); clang-format; srecord to cross-check sums; clang with libFuzzer
+# and its sanitizers; valgrind, with the 32-bit C library's debug symbols that it needs for -m32
+# programs; emscripten (which needs node-acorn) for the browser page, and Chromium with its
+# driver and Selenium to test it in a real browser.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest git gcc-multilib g++-multilib
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 clang-format srecord
-  libbenchmark-dev libbenchmark1debian:i386 clang libclang-rt-dev valgrind libc6-dbg:i386
-  emscripten node-acorn chromium chromium-driver python3-selenium)
+  clang libclang-rt-dev valgrind libc6-dbg:i386 emscripten node-acorn chromium chromium-driver
+  python3-selenium)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;

@@ -10,7 +10,7 @@ step() { printf '\n=== %s\n' "$*"; }
 step "layout (clang-format)"
 git ls-files -co --exclude-standard -- '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-# web after native: its browser tests compare the page's results with the native tool's.
+# web after native: its browser tests compare the page with the native tool.
 for preset in native web native32 win32 asan asan32 fuzz; do
   step "preset $preset"
   cmake --preset "$preset" --fresh >/dev/null

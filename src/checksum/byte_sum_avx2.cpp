@@ -5,7 +5,7 @@
 #include "checksum/byte_sum_vector_pass.h"
 #include "checksum/byte_sum_x86.h"
 
-#if defined(CUXSUM_HAVE_AVX2_UNIT)
+#if defined(CUXSUM_HAVE_X86_UNITS)
 
 namespace cuxsum::checksum {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 struct Avx2 {
     using Vector = __m256i;
     static constexpr size_t kWidth = 32;
+    static constexpr bool kMasked = false;
 
     static Vector zero() { return _mm256_setzero_si256(); }
     static Vector load(const uint8_t* p) {
@@ -43,13 +44,14 @@ struct Avx2 {
 
 }  // namespace
 
-uint8_t sumBytesAvx2(const uint8_t* bytes, size_t count) noexcept {
+CUXSUM_VECTOR_ENTRY uint8_t sumBytesAvx2(const uint8_t* bytes, size_t count) noexcept {
     const uint8_t total = vectorPass<Avx2, false>(nullptr, bytes, count);
     _mm256_zeroupper();
     return total;
 }
 
-uint8_t sumAndMoveDownAvx2(uint8_t* destination, const uint8_t* source, size_t count) noexcept {
+CUXSUM_VECTOR_ENTRY uint8_t sumAndMoveDownAvx2(uint8_t* destination, const uint8_t* source,
+                                               size_t count) noexcept {
     const uint8_t total = vectorPass<Avx2, true>(destination, source, count);
     _mm256_zeroupper();
     return total;

@@ -1,38 +1,100 @@
-// byte_sum_dispatch.cpp: picks the widest unit this processor has for the passes over a region.
+// byte_sum_dispatch.cpp: runs the passes over a region on the widest unit this processor has.
+#include <atomic>
+
 #include "checksum/byte_sum.h"
+#include "checksum/byte_sum_dispatch.h"
 #include "checksum/byte_sum_portable.h"
 #include "checksum/byte_sum_x86.h"
+#include "checksum/x86_features.h"
 
 namespace cuxsum::checksum {
 namespace {
 
-enum class Unit { kPortable, kSse2, kAvx2 };
+constexpr uint8_t kNotAsked = 0xFF;
 
-// Asked on every call: the answer is one load and test, and keeps the library free of state.
-Unit fastestUnit() noexcept {
-#if defined(CUXSUM_HAVE_AVX2_UNIT)
-    if (__builtin_cpu_supports("avx2")) return Unit::kAvx2;
-#endif
-#if defined(__x86_64__) || (defined(__i386__) && defined(_WIN32))
-    // Every x86-64 processor has SSE2, and so does every one that runs a current 32-bit Windows.
-    return Unit::kSse2;
-#elif defined(CUXSUM_HAVE_SSE2_UNIT)
-    return __builtin_cpu_supports("sse2") ? Unit::kSse2 : Unit::kPortable;
+// CPUID traps to the hypervisor on virtual machines and costs microseconds there, as much as a
+// whole 16 KiB pass, so its answer is kept: the one piece of state in the library, the same
+// for every caller. Racing first calls each store the same value.
+std::atomic<uint8_t> widestSet{kNotAsked};
+// The set in use; a test may lower it to drive a narrower unit.
+std::atomic<uint8_t> chosenSet{kNotAsked};
+
+InstructionSet askProcessor() noexcept {
+#if defined(CUXSUM_HAVE_X86_UNITS)
+    const X86Features has = readX86Features();
+    if (!has.sse2) return InstructionSet::kPortable;
+    if (!has.avx2) return InstructionSet::kSse2;
+    if (!has.avx512bw) return InstructionSet::kAvx2;
+    return InstructionSet::kAvx512bw;
 #else
-    return Unit::kPortable;
+    return InstructionSet::kPortable;
 #endif
+}
+
+InstructionSet inUse() noexcept {
+    const uint8_t chosen = chosenSet.load(std::memory_order_relaxed);
+    if (chosen != kNotAsked) return static_cast<InstructionSet>(chosen);
+    const InstructionSet widest = widestInstructionSet();
+    chosenSet.store(static_cast<uint8_t>(widest), std::memory_order_relaxed);
+    return widest;
+}
+
+// Beyond the second-level cache, 64-byte vectors stream from memory up to a fifth slower than
+// 32-byte ones (measured on a processor with both); the AVX-512BW unit is for what caches hold.
+constexpr size_t kStreamingBytes = size_t{1} << 20;
+
+InstructionSet inUseFor(size_t count) noexcept {
+    const InstructionSet set = inUse();
+    if (set == InstructionSet::kAvx512bw && count > kStreamingBytes) return InstructionSet::kAvx2;
+    return set;
 }
 
 }  // namespace
 
+const char* instructionSetName(InstructionSet set) noexcept {
+    switch (set) {
+        case InstructionSet::kPortable:
+            return "portable";
+        case InstructionSet::kSse2:
+            return "sse2";
+        case InstructionSet::kAvx2:
+            return "avx2";
+        case InstructionSet::kAvx512bw:
+            return "avx512bw";
+    }
+    return "?";
+}
+
+InstructionSet widestInstructionSet() noexcept {
+    const uint8_t known = widestSet.load(std::memory_order_relaxed);
+    if (known != kNotAsked) return static_cast<InstructionSet>(known);
+    const InstructionSet widest = askProcessor();
+    widestSet.store(static_cast<uint8_t>(widest), std::memory_order_relaxed);
+    return widest;
+}
+
+bool processorRuns(InstructionSet set) noexcept {
+    return static_cast<uint8_t>(set) <= static_cast<uint8_t>(widestInstructionSet());
+}
+
+InstructionSet passInstructionSet() noexcept {
+    return inUse();
+}
+
+bool usePassInstructionSet(InstructionSet set) noexcept {
+    if (!processorRuns(set)) return false;
+    chosenSet.store(static_cast<uint8_t>(set), std::memory_order_relaxed);
+    return true;
+}
+
 uint8_t sumBytes(const uint8_t* bytes, size_t count) noexcept {
-    switch (fastestUnit()) {
-#if defined(CUXSUM_HAVE_AVX2_UNIT)
-        case Unit::kAvx2:
+    switch (inUseFor(count)) {
+#if defined(CUXSUM_HAVE_X86_UNITS)
+        case InstructionSet::kAvx512bw:
+            return sumBytesAvx512bw(bytes, count);
+        case InstructionSet::kAvx2:
             return sumBytesAvx2(bytes, count);
-#endif
-#if defined(CUXSUM_HAVE_SSE2_UNIT)
-        case Unit::kSse2:
+        case InstructionSet::kSse2:
             return sumBytesSse2(bytes, count);
 #endif
         default:
@@ -41,18 +103,18 @@ uint8_t sumBytes(const uint8_t* bytes, size_t count) noexcept {
 }
 
 uint8_t sumAndMoveDown(uint8_t* destination, const uint8_t* source, size_t count) noexcept {
-#if defined(CUXSUM_HAVE_SSE2_UNIT)
+#if defined(CUXSUM_HAVE_X86_UNITS)
     if (static_cast<size_t>(source - destination) < kVectorMoveDistance) {
         return sumAndMoveDownPortable(destination, source, count);
     }
 #endif
-    switch (fastestUnit()) {
-#if defined(CUXSUM_HAVE_AVX2_UNIT)
-        case Unit::kAvx2:
+    switch (inUseFor(count)) {
+#if defined(CUXSUM_HAVE_X86_UNITS)
+        case InstructionSet::kAvx512bw:
+            return sumAndMoveDownAvx512bw(destination, source, count);
+        case InstructionSet::kAvx2:
             return sumAndMoveDownAvx2(destination, source, count);
-#endif
-#if defined(CUXSUM_HAVE_SSE2_UNIT)
-        case Unit::kSse2:
+        case InstructionSet::kSse2:
             return sumAndMoveDownSse2(destination, source, count);
 #endif
         default:

@@ -5,15 +5,7 @@
 #include "checksum/byte_sum_vector_pass.h"
 #include "checksum/byte_sum_x86.h"
 
-#if defined(CUXSUM_HAVE_SSE2_UNIT)
-
-// 32-bit Windows callers may enter with a 4-byte aligned stack; spills of 16-byte registers
-// need it realigned.
-#if defined(__i386__)
-#define CUXSUM_VECTOR_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define CUXSUM_VECTOR_ENTRY
-#endif
+#if defined(CUXSUM_HAVE_X86_UNITS)
 
 namespace cuxsum::checksum {
 namespace {
@@ -21,6 +13,7 @@ namespace {
 struct Sse2 {
     using Vector = __m128i;
     static constexpr size_t kWidth = 16;
+    static constexpr bool kMasked = false;
 
     static Vector zero() { return _mm_setzero_si128(); }
     static Vector load(const uint8_t* p) {

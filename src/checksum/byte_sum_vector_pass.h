@@ -2,13 +2,15 @@
 //
 // Bytes are added lane by lane with wrapping 8-bit adds: the total of all lanes modulo 256 is
 // the sum modulo 256, so lanes may overflow freely, and the unit folds them once at the end.
-// The move stores each block right after loading and adding it, so the region crosses memory
+// The move stores each vector right after loading and adding it, so the region crosses memory
 // once. Each unit's file includes this with its own instruction set; nothing here has external
 // linkage, so the copies never mix.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "checksum/byte_sum_x86.h"
 
 namespace cuxsum::checksum {
 namespace {
@@ -23,62 +25,69 @@ inline uint8_t scalarPass(uint8_t* destination, const uint8_t* source, size_t co
     return total;
 }
 
-// Blocks that straddle cache lines cost up to twice as much (measured for the move at every
-// alignment), so the main loop starts where the stores (for the move) or the loads (for the sum)
-// begin a line.
-constexpr size_t kLine = 64;
-
-// Unit provides Vector, kWidth, zero, load, store, add, keepFirst(v, n), keepLast(v, n), fold.
+// Unit provides Vector, kWidth, kMasked, zero, load, store, add and fold; with kMasked also
+// loadFirst(p, n) and storeFirst(p, v, n), which touch only the first n bytes at p, and without
+// it keepFirst(v, n) and keepLast(v, n), which zero all lanes but the first or last n.
 // With kMove the source lies at least kVectorMoveDistance above the destination.
 template <typename Unit, bool kMove>
 inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t count) {
     using Vector = typename Unit::Vector;
     constexpr size_t kWidth = Unit::kWidth;
-    constexpr size_t kBlock = 4 * kWidth;
-    static_assert(kBlock >= kLine, "the head fits in the first block");
-    if (count < kBlock) return scalarPass<kMove>(destination, source, count);
+    static_assert(kWidth <= kVectorMoveDistance, "a vector is read whole before it is stored");
+    if constexpr (!Unit::kMasked) {
+        if (count < kWidth) return scalarPass<kMove>(destination, source, count);
+    }
 
-    Vector a = Unit::zero(), b = a, c = a, d = a;
-    // The bytes before the first line start, by whole vectors masked to them; the move stores
-    // those vectors whole, and the main loop stores the same bytes again.
+    // Two sums and one vector in flight: three registers, which even 32-bit code's eight hold
+    // without spilling, and enough adds per cycle for two loads per cycle.
+    Vector a = Unit::zero(), b = a;
+    // Vectors that straddle cache lines cost up to twice as much (measured for the move at every
+    // alignment), so the loop starts where the stores (for the move) or the loads (for the sum)
+    // are aligned to a whole vector. The bytes before are one vector, masked to them; without
+    // masked memory the move stores that vector whole, and the loop stores its last bytes again.
     const auto anchor = reinterpret_cast<uintptr_t>(kMove ? destination : source);
-    const size_t head = (kLine - anchor % kLine) % kLine;
-    for (size_t k = 0; k < kLine / kWidth; ++k) {
-        const Vector v = Unit::load(source + k * kWidth);
-        a = Unit::add(a, Unit::keepFirst(v, static_cast<int>(head) - static_cast<int>(k * kWidth)));
-        if (kMove) Unit::store(destination + k * kWidth, v);
+    size_t head = (kWidth - anchor % kWidth) % kWidth;
+    if constexpr (Unit::kMasked) {
+        if (head > count) head = count;
+        a = Unit::loadFirst(source, head);
+        if (kMove) Unit::storeFirst(destination, a, head);
+    } else {
+        const Vector v = Unit::load(source);
+        a = Unit::keepFirst(v, static_cast<int>(head));
+        if (kMove) Unit::store(destination, v);
     }
 
     size_t i = head;
-    for (; i + kBlock <= count; i += kBlock) {
-        const Vector v0 = Unit::load(source + i);
-        const Vector v1 = Unit::load(source + i + kWidth);
-        const Vector v2 = Unit::load(source + i + 2 * kWidth);
-        const Vector v3 = Unit::load(source + i + 3 * kWidth);
-        a = Unit::add(a, v0);
-        b = Unit::add(b, v1);
-        c = Unit::add(c, v2);
-        d = Unit::add(d, v3);
-        if (kMove) {
-            Unit::store(destination + i, v0);
-            Unit::store(destination + i + kWidth, v1);
-            Unit::store(destination + i + 2 * kWidth, v2);
-            Unit::store(destination + i + 3 * kWidth, v3);
+    const auto step = [&](Vector& sum, size_t at) {
+        Vector v = Unit::load(source + at);
+        // One load for the add and the store: without this, GCC loads the vector twice.
+        if (kMove) __asm__("" : "+v"(v));
+        sum = Unit::add(sum, v);
+        if (kMove) Unit::store(destination + at, v);
+    };
+    for (; count - i >= 4 * kWidth; i += 4 * kWidth) {
+        step(a, i);
+        step(b, i + kWidth);
+        step(a, i + 2 * kWidth);
+        step(b, i + 3 * kWidth);
+    }
+    for (; count - i >= kWidth; i += kWidth) step(a, i);
+
+    // The last bytes: masked to them, or by the vector that ends the region, masked to the bytes
+    // not yet added.
+    if (i < count) {
+        if constexpr (Unit::kMasked) {
+            const Vector v = Unit::loadFirst(source + i, count - i);
+            b = Unit::add(b, v);
+            if (kMove) Unit::storeFirst(destination + i, v, count - i);
+        } else {
+            const size_t last = count - kWidth;
+            const Vector v = Unit::load(source + last);
+            b = Unit::add(b, Unit::keepLast(v, static_cast<int>(count - i)));
+            if (kMove) Unit::store(destination + last, v);
         }
     }
-    for (; i + kWidth <= count; i += kWidth) {
-        const Vector v = Unit::load(source + i);
-        a = Unit::add(a, v);
-        if (kMove) Unit::store(destination + i, v);
-    }
-    // The last bytes, by the vector that ends the region, masked to the bytes not yet added.
-    if (i < count) {
-        const size_t last = count - kWidth;
-        const Vector v = Unit::load(source + last);
-        b = Unit::add(b, Unit::keepLast(v, static_cast<int>(count - i)));
-        if (kMove) Unit::store(destination + last, v);
-    }
-    return Unit::fold(Unit::add(Unit::add(a, b), Unit::add(c, d)));
+    return Unit::fold(Unit::add(a, b));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// byte_sum_dispatch.h: the instruction sets the passes can run on, and which one they use.
+#pragma once
+
+#include <cstdint>
+
+namespace cuxsum::checksum {
+
+// Narrowest first: a processor that runs one set runs every set before it.
+enum class InstructionSet : uint8_t { kPortable, kSse2, kAvx2, kAvx512bw };
+
+inline constexpr InstructionSet kInstructionSets[] = {InstructionSet::kPortable,
+                                                      InstructionSet::kSse2, InstructionSet::kAvx2,
+                                                      InstructionSet::kAvx512bw};
+
+const char* instructionSetName(InstructionSet set) noexcept;
+
+// Whether this build has a unit for `set` and this processor and operating system can run it.
+bool processorRuns(InstructionSet set) noexcept;
+
+// The widest set that processorRuns; what the passes use unless a test chose otherwise.
+InstructionSet widestInstructionSet() noexcept;
+
+// The set that sumBytes and sumAndMoveDown use now.
+InstructionSet passInstructionSet() noexcept;
+
+// For tests and the benchmark, which drive every unit through the same calls: the passes use
+// `set` from now on. Returns false, and changes nothing, where processorRuns(set) is false.
+bool usePassInstructionSet(InstructionSet set) noexcept;
+
+}  // namespace cuxsum::checksum
