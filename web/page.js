@@ -33,9 +33,12 @@
     $('status').textContent = text;
   }
 
+  // The message sits above the report, far from Apply at the bottom: brought into view, so that
+  // a refusal is never missed.
   function refuse(text) {
     $('refusal').textContent = text;
     $('refusal').hidden = false;
+    $('refusal').scrollIntoView({ block: 'nearest' });
   }
 
   function clearRefusal() {
