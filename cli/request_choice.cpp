@@ -44,14 +44,10 @@ int chooseRequest(const std::string& file, const std::vector<uint8_t>& image,
         chosen->layoutBySize = true;
         // A lower half that is neither blank nor a copy may be a second image: only a user who
         // names the layout has it overwritten.
-        const image::Inspection inspection = image::inspect(image);
-        if (inspection.kind == image::FileKind::kChip32 &&
-            !image::lowerHalfMayBeOverwritten(inspection)) {
-            return usage(file, "the lower half holds other data (" +
-                                   std::to_string(inspection.differingBytes) +
-                                   " bytes differ from the upper half, the first at " +
-                                   image::hexAddress(inspection.firstDifference) +
-                                   "); --layout chip32 copies the upper half over it, and "
+        const std::string objection = image::lowerHalfObjection(image::inspect(image));
+        if (!objection.empty()) {
+            return usage(file, objection +
+                                   "; --layout chip32 copies the upper half over it, and "
                                    "inspect shows both halves");
         }
     }

@@ -116,4 +116,11 @@ bool lowerHalfMayBeOverwritten(const Inspection& inspection) {
             inspection.differsOnlyAtFixer);
 }
 
+std::string lowerHalfObjection(const Inspection& inspection) {
+    if (inspection.kind != FileKind::kChip32 || lowerHalfMayBeOverwritten(inspection)) return "";
+    return "the lower half holds other data (" + std::to_string(inspection.differingBytes) +
+           " bytes differ from the upper half, the first at " +
+           hexAddress(inspection.firstDifference) + ")";
+}
+
 }  // namespace cuxsum::image

@@ -162,13 +162,10 @@ val fixImage(const val& array, const std::string& name, bool force) {
                        "32768): give the method and addresses under Advanced");
     }
     if (bytes.size() == image::kChipSize && !force) {
-        const image::Inspection inspection = image::inspect(bytes);
-        if (!image::lowerHalfMayBeOverwritten(inspection)) {
-            return refusal("the lower half holds other data (" +
-                           std::to_string(inspection.differingBytes) +
-                           " bytes differ from the upper half, the first at " +
-                           image::hexAddress(inspection.firstDifference) +
-                           "); fixing the chip copies the upper half over it: tick \"force\" "
+        const std::string objection = image::lowerHalfObjection(image::inspect(bytes));
+        if (!objection.empty()) {
+            return refusal(objection +
+                           "; fixing the chip copies the upper half over it: tick \"force\" "
                            "to have it overwritten");
         }
     }

@@ -161,6 +161,10 @@ std::vector<std::string> inspectionLines(const Inspection& inspection, const std
 // there.
 bool lowerHalfMayBeOverwritten(const Inspection& inspection);
 
+// "" when the chip32 layout may go ahead unasked; else why not, naming how much of the lower
+// half differs and where, for each front to add how its user overrides it.
+std::string lowerHalfObjection(const Inspection& inspection);
+
 // ---- Making a chip image from a 16 KiB dump
 
 // The dump in the upper half of a blank 32 KiB chip, then the settled chip32 run. A dump of
