@@ -1,6 +1,8 @@
 // calculation_report.cpp: headings, ranges and differences as apply and verify print them.
 #include "calculation_report.h"
 
+#include "run_output.h"
+
 namespace cuxsum::cli {
 
 uint32_t regionLength(const image::Request& request) {
@@ -16,7 +18,7 @@ std::string regionText(const image::Request& request) {
     return image::hexAddress(request.start) + ".." + image::hexAddress(request.end);
 }
 
-void printHeading(std::FILE* out, const image::PluginFunctions& plugin, const std::string& file,
+void printHeading(const image::PluginFunctions& plugin, const std::string& file,
                   const ChosenRequest& chosen) {
     std::string layout;
     if (chosen.layout != nullptr) {
@@ -24,9 +26,9 @@ void printHeading(std::FILE* out, const image::PluginFunctions& plugin, const st
                  (chosen.layoutBySize ? ", chosen by the file's size" : "") + "): ";
     }
     const image::Request& r = chosen.request;
-    std::fprintf(out, "%s: %s%s (method %u), region %s\n", file.c_str(), layout.c_str(),
-                 image::methodName(plugin, r.method).c_str(), static_cast<unsigned>(r.method),
-                 regionText(r).c_str());
+    detail("%s: %s%s (method %u), region %s\n", file.c_str(), layout.c_str(),
+           image::methodName(plugin, r.method).c_str(), static_cast<unsigned>(r.method),
+           regionText(r).c_str());
 }
 
 Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

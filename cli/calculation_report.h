@@ -13,7 +13,7 @@ namespace cuxsum::cli {
 
 // "FILE: chip32 layout (32 KiB chip (27C256), chosen by the file's size): CHECKSUM AND BIN STACK
 // (method 1), region 0x4000..0x7FFF".
-void printHeading(std::FILE* out, const image::PluginFunctions& plugin, const std::string& file,
+void printHeading(const image::PluginFunctions& plugin, const std::string& file,
                   const ChosenRequest& chosen);
 
 // "0x4000..0x7FFF", or "empty (start after end)".

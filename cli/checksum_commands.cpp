@@ -11,6 +11,8 @@
 #include "image_file.h"
 #include "report_stream.h"
 #include "request_choice.h"
+#include "run_output.h"
+#include "standard_input.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -39,14 +41,36 @@ struct Calculation {
     image::RunOutcome outcome;
 };
 
+std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < count && size_t{at} + i < image.size(); ++i)
+        bytes.push_back(image[at + i]);
+    return bytes;
+}
+
+// The request's facts in the file's JSON entry, as the text shows them.
+void recordRequest(const image::PluginFunctions& plugin, const Calculation& c) {
+    const image::Request& r = c.chosen.request;
+    nlohmann::ordered_json& facts = entry();
+    facts["size"] = c.image.size();
+    facts["layout"] = c.chosen.layout != nullptr ? nlohmann::ordered_json(c.chosen.layout->name)
+                                                 : nlohmann::ordered_json();
+    facts["layout_by_size"] = c.chosen.layoutBySize;
+    facts["request"] = {{"method", r.method},
+                        {"start", r.start},
+                        {"end", r.end},
+                        {"store", r.store},
+                        {"bits", r.bits}};
+    facts["method_name"] = image::methodName(plugin, r.method);
+}
+
 // Reads the image, chooses the request and runs it on a copy: settled, or as the host's one
 // call. Prints why and returns an exit code when any step fails; kExitOk otherwise.
 int calculate(const image::PluginFunctions& plugin, const ImageCommand& command, ImageFile* file,
               ImageFile::Use use, bool applying, Calculation* c) {
     std::string error;
-    if (!file->read(command.image, use, &c->image, &error)) {
-        std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
-        return kExitFile;
+    if (!readInput(command.image, file, use, &c->image, &error)) {
+        return fileError(kExitFile, error);
     }
     const int chosen = chooseRequest(command.image, c->image, command.options, &c->chosen);
     if (chosen != kExitOk) return chosen;
@@ -55,24 +79,29 @@ int calculate(const image::PluginFunctions& plugin, const ImageCommand& command,
         std::string objection = image::storePlaceObjection(c->image.size(), r);
         if (objection.empty()) objection = image::requestObjection(r);
         if (!objection.empty()) {
-            std::fprintf(stderr, "cuxsum: %s: %s; --force applies it all the same\n",
-                         command.image.c_str(), objection.c_str());
-            return kExitUsage;
+            return fileError(
+                kExitUsage, command.image + ": " + objection + "; --force applies it all the same");
         }
     }
     try {
         c->outcome = command.options.singleCall ? image::runOnce(plugin, c->image, r)
                                                 : image::runSettled(plugin, c->image, r);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "cuxsum: %s\n", notEnoughMemoryToRead(command.image).c_str());
-        return kExitFile;
+        return fileError(kExitFile, notEnoughMemoryToRead(command.image));
     }
+    recordRequest(plugin, *c);
+    entry()["calls"] = c->outcome.calls;
+    entry()["changing_calls"] = c->outcome.changingCalls;
+    entry()["settled"] = c->outcome.settled;
+    entry()["checksum_before"] = bytesAt(c->image, r.store, storeWidth(r));
+    entry()["checksum_after"] = bytesAt(c->outcome.after, r.store, storeWidth(r));
     if (c->outcome.result != CUXSUM_S_OK) {
-        std::fprintf(stderr, "cuxsum: %s: the plug-in refused: %s (result %s)\n",
-                     command.image.c_str(),
-                     c->outcome.text.empty() ? "no reason given" : c->outcome.text.c_str(),
-                     hexResult(c->outcome.result).c_str());
-        return kExitRefused;
+        entry()["plugin_result"] = hexResult(c->outcome.result);
+        entry()["plugin_text"] = c->outcome.text;
+        return fileError(kExitRefused,
+                         command.image + ": the plug-in refused: " +
+                             (c->outcome.text.empty() ? "no reason given" : c->outcome.text) +
+                             " (result " + hexResult(c->outcome.result) + ")");
     }
     return kExitOk;
 }
@@ -86,46 +115,41 @@ void warnStaleLowerCopy(const image::Request& r, const std::vector<uint8_t>& aft
         const uint32_t place = static_cast<uint32_t>(at);
         const uint32_t twin = place - CUXSUM_BIN_STACK_OFFSET;
         if (after[twin] == after[place]) continue;
-        std::fprintf(stderr,
-                     "cuxsum: warning: the lower copy at %s holds %s, the byte from before this "
-                     "run, while %s now holds %s; the two halves differ there until apply runs "
-                     "again\n",
-                     hexAddress(twin).c_str(), hexByte(after[twin]).c_str(),
-                     hexAddress(place).c_str(), hexByte(after[place]).c_str());
+        warning("the lower copy at " + hexAddress(twin) + " holds " + hexByte(after[twin]) +
+                ", the byte from before this run, while " + hexAddress(place) + " now holds " +
+                hexByte(after[place]) + "; the two halves differ there until apply runs again");
     }
 }
 
 void printRunShape(const ImageCommand& command, const Calculation& c) {
     const image::Request& r = c.chosen.request;
     if (!command.options.singleCall && !image::canSettle(r)) {
-        std::fprintf(stderr,
-                     "cuxsum: warning: this region is longer than the bin stack's 0x4000 bytes, "
-                     "so its copy lands inside itself and the checksum feeds back through its "
-                     "own copy: repeated calls may never agree, and apply made the host's single "
-                     "call\n");
+        warning(
+            "this region is longer than the bin stack's 0x4000 bytes, so its copy lands "
+            "inside itself and the checksum feeds back through its own copy: repeated calls "
+            "may never agree, and apply made the host's single call");
     } else if (c.outcome.changingCalls > 1) {
-        std::fprintf(reportStream(),
-                     "settled in %d calls: the checksum lies where the region or its copy reads "
-                     "it, so each call saw what the one before wrote\n",
-                     c.outcome.changingCalls);
+        detail(
+            "settled in %d calls: the checksum lies where the region or its copy reads "
+            "it, so each call saw what the one before wrote\n",
+            c.outcome.changingCalls);
     }
     if (command.options.singleCall && binStack(r)) warnStaleLowerCopy(r, c.outcome.after);
 }
 
 void printChecksumChange(const Calculation& c) {
     const image::Request& r = c.chosen.request;
-    std::fprintf(reportStream(), "checksum at %s (%u bits): %s -> %s\n",
-                 hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits),
-                 hexBytes(c.image, r.store, storeWidth(r)).c_str(),
-                 hexBytes(c.outcome.after, r.store, storeWidth(r)).c_str());
+    detail("checksum at %s (%u bits): %s -> %s\n", hexAddress(r.store).c_str(),
+           static_cast<unsigned>(r.bits), hexBytes(c.image, r.store, storeWidth(r)).c_str(),
+           hexBytes(c.outcome.after, r.store, storeWidth(r)).c_str());
     if (!binStack(r)) return;
     if (regionLength(r) == 0) {
-        std::fprintf(reportStream(), "bin stack: nothing copied: the region is empty\n");
+        detail("bin stack: nothing copied: the region is empty\n");
         return;
     }
-    std::fprintf(reportStream(), "bin stack: copied %s from %s to %s\n",
-                 byteCount(regionLength(r)).c_str(), range(r.start, regionLength(r)).c_str(),
-                 range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
+    detail("bin stack: copied %s from %s to %s\n", byteCount(regionLength(r)).c_str(),
+           range(r.start, regionLength(r)).c_str(),
+           range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
 }
 
 // Compares the lower copy of the region with the region, within one image.
@@ -143,28 +167,28 @@ Difference compareLowerCopy(const std::vector<uint8_t>& image, const image::Requ
 }  // namespace
 
 int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) {
-    const std::string& target = command.output.empty() ? command.image : command.output;
+    // An image from standard input goes back to standard output.
+    const bool inPlace = command.output.empty() && command.image != "-";
+    const std::string target = !command.output.empty() ? command.output : command.image;
     if (isStandardOutput(target)) reportToStandardError();
     if (!command.output.empty() && !command.force && isExistingRegularFile(command.output) &&
         !isSameFile(command.output, command.image)) {
-        std::fprintf(stderr, "cuxsum: %s exists; --force replaces it\n", command.output.c_str());
-        return kExitUsage;
+        return fileError(kExitUsage, command.output + " exists; --force replaces it");
     }
     Calculation c;
     ImageFile file;
-    const bool inPlace = command.output.empty();
     const int status =
         calculate(plugin, command, &file, inPlace ? ImageFile::Use::kUpdate : ImageFile::Use::kRead,
                   true, &c);
     if (status != kExitOk) return status;
 
-    printHeading(reportStream(), plugin, command.image, c.chosen);
+    printHeading(plugin, command.image, c.chosen);
     printChecksumChange(c);
     printRunShape(command, c);
-    if (command.output.empty() && c.outcome.after == c.image) {
+    if (inPlace && c.outcome.after == c.image) {
         // Not even rewritten: the file keeps its inode, links and times.
-        std::fprintf(reportStream(), "%s already holds the result; nothing written\n",
-                     command.image.c_str());
+        entry()["written"] = nullptr;
+        detail("%s already holds the result; nothing written\n", command.image.c_str());
         return kExitOk;
     }
     std::string error;
@@ -172,14 +196,10 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
     const bool written = isStandardOutput(target) ? writeStandardOutput(c.outcome.after, &error)
                          : inPlace                ? file.replace(c.outcome.after, &warnings, &error)
                                    : writeImage(target, c.outcome.after, &warnings, &error);
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "cuxsum: warning: %s\n", warning.c_str());
-    }
-    if (!written) {
-        std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
-        return kExitFile;
-    }
-    std::fprintf(reportStream(), "wrote %s\n", target.c_str());
+    for (const std::string& text : warnings) warning(text);
+    if (!written) return fileError(kExitFile, error);
+    entry()["written"] = target;
+    detail("wrote %s\n", target == "-" ? "standard output" : target.c_str());
     return kExitOk;
 }
 
@@ -190,45 +210,44 @@ int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command)
     if (status != kExitOk) return status;
 
     const image::Request& r = c.chosen.request;
-    std::FILE* out = reportStream();
-    printHeading(out, plugin, command.image, c.chosen);
+    printHeading(plugin, command.image, c.chosen);
     const std::string expected = hexBytes(c.outcome.after, r.store, storeWidth(r));
     const std::string found = hexBytes(c.image, r.store, storeWidth(r));
     if (expected == found) {
-        std::fprintf(out, "checksum at %s (%u bits): %s, as apply would write it\n",
-                     hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str());
+        detail("checksum at %s (%u bits): %s, as apply would write it\n",
+               hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str());
     } else {
-        std::fprintf(out, "checksum at %s (%u bits): found %s, apply would write %s\n",
-                     hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str(),
-                     expected.c_str());
+        detail("checksum at %s (%u bits): found %s, apply would write %s\n",
+               hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str(),
+               expected.c_str());
     }
     if (binStack(r) && regionLength(r) > 0 && r.start >= CUXSUM_BIN_STACK_OFFSET) {
         const Difference halves = compareLowerCopy(c.image, r);
         const std::string lower = range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r));
         if (halves.count == 0) {
-            std::fprintf(out, "lower copy %s: the same as the region\n", lower.c_str());
+            detail("lower copy %s: the same as the region\n", lower.c_str());
         } else {
-            std::fprintf(out,
-                         "lower copy %s: %s %s from the region, the first at %s: %s there, "
-                         "%s at %s\n",
-                         lower.c_str(), byteCount(halves.count).c_str(),
-                         halves.count == 1 ? "differs" : "differ", hexAddress(halves.first).c_str(),
-                         hexByte(c.image[halves.first]).c_str(),
-                         hexByte(c.image[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
-                         hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
+            entry()["lower_copy"] = {{"differing_bytes", halves.count}, {"first", halves.first}};
+            detail("lower copy %s: %s %s from the region, the first at %s: %s there, %s at %s\n",
+                   lower.c_str(), byteCount(halves.count).c_str(),
+                   halves.count == 1 ? "differs" : "differ", hexAddress(halves.first).c_str(),
+                   hexByte(c.image[halves.first]).c_str(),
+                   hexByte(c.image[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
+                   hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
         }
     }
 
     const Difference d = compare(c.image, c.outcome.after);
+    entry()["differing_bytes"] = d.count;
     if (d.count == 0) {
-        std::fprintf(out, "%s: OK: it holds what apply would write\n", command.image.c_str());
+        detail("%s holds what apply would write\n", command.image.c_str());
         return kExitOk;
     }
-    std::fprintf(out,
-                 "%s: differs from what apply would write at %s, the first at %s: expected %s, "
-                 "found %s\n",
-                 command.image.c_str(), byteCount(d.count).c_str(), hexAddress(d.first).c_str(),
-                 hexByte(c.outcome.after[d.first]).c_str(), hexByte(c.image[d.first]).c_str());
+    entry()["first_difference"] = {
+        {"offset", d.first}, {"expected", c.outcome.after[d.first]}, {"found", c.image[d.first]}};
+    setFailure("differs from what apply would write at " + byteCount(d.count) + ", the first at " +
+               hexAddress(d.first) + ": expected " + hexByte(c.outcome.after[d.first]) +
+               ", found " + hexByte(c.image[d.first]));
     return kExitMismatch;
 }
 

@@ -36,8 +36,10 @@ std::string commandLineProblem(CLI::App& app, int argc, char** argv) {
         if (candidate->check_name(name)) command = candidate;
     }
     if (command == nullptr) {
-        return "unknown command '" + name +
-               "'; the commands are info, inspect, apply, verify and stack";
+        const bool fileLike = name.find_first_of("./\\") != std::string::npos;
+        return (fileLike ? "'" + name + "' is neither a command nor a file that can be read"
+                         : "unknown command '" + name + "'") +
+               "; the commands are info, inspect, apply, verify and stack";
     }
     for (++i; i < argc; ++i) {
         const std::string word = argv[i];

@@ -8,29 +8,102 @@
 #include "exit_codes.h"
 #include "image_file.h"
 #include "report_stream.h"
+#include "run_output.h"
+#include "standard_input.h"
 
 namespace cuxsum::cli {
+namespace {
+
+const char* lowerText(image::LowerHalf lower) {
+    switch (lower) {
+        case image::LowerHalf::kCopy:
+            return "copy";
+        case image::LowerHalf::kBlank:
+            return "blank";
+        case image::LowerHalf::kDifferent:
+            return "different";
+        default:
+            return nullptr;
+    }
+}
+
+// Every fact of the report, for scripts.
+void record(const image::Inspection& r) {
+    nlohmann::ordered_json& facts = entry();
+    facts["size"] = r.size;
+    facts["kind"] = r.kind == image::FileKind::kRom16 ? "rom16" : "chip32";
+    const char* lower = lowerText(r.lower);
+    facts["lower_half"] =
+        lower != nullptr ? nlohmann::ordered_json(lower) : nlohmann::ordered_json();
+    if (r.lower == image::LowerHalf::kDifferent) {
+        facts["differing_bytes"] = r.differingBytes;
+        facts["first_difference"] = r.firstDifference;
+    }
+    facts["images"] = nlohmann::ordered_json::array();
+    for (const image::RomFacts& rom : r.roms) {
+        facts["images"].push_back({
+            {"offset", rom.offset},
+            {"sum", rom.sum},
+            {"sum_ok", rom.sumOk()},
+            {"fixer", rom.fixer},
+            {"tune_bytes", {rom.tune[0], rom.tune[1]}},
+            {"tune_number",
+             rom.tuneIsBcd ? nlohmann::ordered_json(rom.tuneNumber) : nlohmann::ordered_json()},
+            {"ident", rom.ident},
+            {"reset_vector", rom.resetVector},
+            {"reset_vector_in_rom", rom.resetVectorInRom},
+        });
+    }
+    facts["problems"] = r.problems;
+    facts["notes"] = r.notes;
+    facts["fix_commands"] = nlohmann::ordered_json::array();
+    for (std::vector<std::string> command : r.fixCommands) {
+        for (std::string& argument : command) {
+            if (argument == "FILE") argument = facts["file"].get<std::string>();
+        }
+        command.insert(command.begin(), "cuxsum");
+        facts["fix_commands"].push_back(image::shellLine(command));
+    }
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+}  // namespace
 
 int runInspect(const std::string& file) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!readImage(file, &bytes, &error)) {
-        std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
-        return kExitFile;
+    ImageFile source;
+    if (!readInput(file, &source, ImageFile::Use::kRead, &bytes, &error)) {
+        return fileError(kExitFile, error);
     }
     const image::Inspection inspection = image::inspect(bytes);
     if (inspection.kind == image::FileKind::kOther) {
-        std::fprintf(stderr,
-                     "cuxsum: %s: the file is %zu bytes; inspect knows 16 KiB images (16384 "
-                     "bytes) and 32 KiB chips (32768 bytes); apply and verify with --method, "
-                     "--start, --end and --store serve any other size\n",
-                     file.c_str(), bytes.size());
-        return kExitUsage;
+        entry()["size"] = bytes.size();
+        return fileError(kExitUsage,
+                         file + ": the file is " + std::to_string(bytes.size()) +
+                             " bytes; inspect knows 16 KiB images (16384 bytes) and 32 KiB "
+                             "chips (32768 bytes); apply and verify with --method, --start, "
+                             "--end and --store serve any other size");
     }
-    for (const std::string& line : image::inspectionLines(inspection, file)) {
-        std::fprintf(reportStream(), "%s\n", line.c_str());
+    record(inspection);
+    resultLineShown();
+    const std::vector<std::string> lines = image::inspectionLines(inspection, file);
+    // The verdict and the fix commands close the report; --quiet keeps them when it failed.
+    const size_t verdict = lines.size() - inspection.fixCommands.size() - 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool problem = !inspection.ok && i >= verdict;
+        if (outputMode() == OutputMode::kText || (outputMode() == OutputMode::kQuiet && problem)) {
+            std::fprintf(reportStream(), "%s\n", lines[i].c_str());
+        }
     }
-    return inspection.ok ? kExitOk : kExitMismatch;
+    if (inspection.ok) return kExitOk;
+    setFailure(joined(inspection.problems));
+    return kExitMismatch;
 }
 
 }  // namespace cuxsum::cli

@@ -7,11 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
+#include "command_line.h"
 #include "command_line_checks.h"
 #include "commands.h"
 #include "cuxsum_version.h"
 #include "exit_codes.h"
 #include "plugin_api.h"
+#include "run_output.h"
 
 namespace {
 
@@ -55,9 +60,11 @@ uint32_t numberOf(const std::string& text) {
     return value;
 }
 
-std::vector<CLI::Option*> addRequestOptions(CLI::App* command, ImageCommand* image,
-                                            NumberTexts* texts) {
-    command->add_option("IMAGE", image->image, "The ROM image file")->required()->type_name("FILE");
+std::vector<CLI::Option*> addRequestOptions(CLI::App* command, std::vector<std::string>* files,
+                                            ImageCommand* image, NumberTexts* texts) {
+    command->add_option("IMAGE", *files, "The ROM image files ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
     command
         ->add_option("--layout", image->options.layout,
                      "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size "
@@ -110,8 +117,26 @@ std::string requestProblem(const std::vector<CLI::Option*>& addresses, const Ima
 }
 
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "cuxsum: %s\nRun with --help for more information.\n", why.c_str());
-    return cuxsum::cli::kExitUsage;
+    return cuxsum::cli::usageFailure(why);
+}
+
+void addOutputModes(CLI::App* command) {
+    command->add_flag("--quiet", "Print only problems and errors");
+    command->add_flag("--json", "Print one JSON object for the whole run on standard output");
+}
+
+// Each file on its own: a failure never stops the others. The run's exit code is the highest.
+template <typename Run>
+int forEachFile(const std::string& command, const std::vector<std::string>& files, Run run) {
+    int worst = cuxsum::cli::kExitOk;
+    for (const std::string& file : files) {
+        cuxsum::cli::beginFile(file);
+        const int code = run(file);
+        cuxsum::cli::endFile(code);
+        worst = std::max(worst, code);
+    }
+    cuxsum::cli::finishRun(command, worst);
+    return worst;
 }
 
 // A failed write of the report is a failed run: a script must not take a lost report for
@@ -134,6 +159,8 @@ int run(int argc, char** argv) {
         "cuxsum"};
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
+    // A path such as /tmp/a.bin is a path on every system, never a Windows-style option.
+    app.allow_windows_style_options(false);
     app.footer(
         "Layouts: rom16 is a 16 KiB image (method 0 over 0x0000..0x3FFF, fixer at 0x3FEB);\n"
         "chip32 a 32 KiB chip (method 1 over 0x4000..0x7FFF, fixer at 0x7FEB).\n"
@@ -151,18 +178,21 @@ int run(int argc, char** argv) {
     };
 
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
-    std::string inspected;
+    std::vector<std::string> inspected;
     CLI::App* inspect = app.add_subcommand(
         "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
-    inspect->add_option("IMAGE", inspected, "The ROM image file")->required()->type_name("FILE");
+    inspect->add_option("IMAGE", inspected, "The ROM image files ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
 
     // Only one command runs, so apply and verify fill the same fields.
     ImageCommand image;
     NumberTexts texts;
+    std::vector<std::string> files;
     CLI::App* applyCommand = app.add_subcommand(
         "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
     const std::vector<CLI::Option*> applyAddresses =
-        addRequestOptions(applyCommand, &image, &texts);
+        addRequestOptions(applyCommand, &files, &image, &texts);
     CLI::Option* output =
         applyCommand
             ->add_option("--output", image.output,
@@ -174,7 +204,7 @@ int run(int argc, char** argv) {
     CLI::App* verifyCommand = app.add_subcommand(
         "verify", "Tell whether the image already holds what apply would write; writes nothing");
     const std::vector<CLI::Option*> verifyAddresses =
-        addRequestOptions(verifyCommand, &image, &texts);
+        addRequestOptions(verifyCommand, &files, &image, &texts);
 
     std::string dump, chip;
     bool forceStack = false;
@@ -190,7 +220,11 @@ int run(int argc, char** argv) {
     for (CLI::App* command : {info, applyCommand, verifyCommand, stack}) {
         plugins.push_back(addPluginOption(command));
     }
+    for (CLI::App* command : {inspect, applyCommand, verifyCommand, stack}) {
+        addOutputModes(command);
+    }
 
+    cuxsum::cli::setOutputMode(cuxsum::cli::chosenOutputMode(argc, argv));
     if (cuxsum::cli::asksForVersion(argc, argv)) {
         std::printf("cuxsum %s\n", CUXSUM_VERSION_TEXT);
         return cuxsum::cli::kExitOk;
@@ -200,6 +234,9 @@ int run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() != 0 && cuxsum::cli::outputMode() == cuxsum::cli::OutputMode::kJson) {
+            return usageError(e.what());
+        }
         const int code = app.exit(e);  // prints help, the version, or the error and --help hint
         return code == 0 ? cuxsum::cli::kExitOk : cuxsum::cli::kExitUsage;
     }
@@ -224,7 +261,19 @@ int run(int argc, char** argv) {
                                  numberOf(texts.store),
                                  texts.bits.empty() ? 8u : numberOf(texts.bits)};
     }
-    if (*inspect) return cuxsum::cli::runInspect(inspected);
+    if (*applyCommand && !image.output.empty() && files.size() > 1) {
+        return usageError("--output takes one IMAGE; without it, apply fixes each file in place");
+    }
+    const auto dashes = [](const std::vector<std::string>& names) {
+        return std::count(names.begin(), names.end(), "-");
+    };
+    if (dashes(inspected) > 1 || dashes(files) > 1) {
+        return usageError("standard input ('-') can be read once");
+    }
+    if (*inspect) {
+        return forEachFile("inspect", inspected,
+                           [](const std::string& file) { return cuxsum::cli::runInspect(file); });
+    }
 
     cuxsum::image::PluginFunctions plugin = cuxsum::cli::builtInPlugin();
     if (!pluginPath.empty()) {
@@ -235,13 +284,24 @@ int run(int argc, char** argv) {
         }
     }
     if (*info) return cuxsum::cli::runInfo(plugin);
-    if (*stack) return cuxsum::cli::runStack(plugin, dump, chip, forceStack);
-    return *applyCommand ? cuxsum::cli::runApply(plugin, image)
-                         : cuxsum::cli::runVerify(plugin, image);
+    if (*stack) {
+        return forEachFile("stack", {dump}, [&](const std::string&) {
+            return cuxsum::cli::runStack(plugin, dump, chip, forceStack);
+        });
+    }
+    const bool applying = applyCommand->parsed();
+    return forEachFile(applying ? "apply" : "verify", files, [&](const std::string& file) {
+        ImageCommand one = image;
+        one.image = file;
+        return applying ? cuxsum::cli::runApply(plugin, one) : cuxsum::cli::runVerify(plugin, one);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return finish(run(argc, argv));
+    cuxsum::cli::CommandLine line(argc, argv);
+    const int code = finish(run(line.count(), line.words()));
+    cuxsum::cli::holdWindowForReading();
+    return code;
 }

@@ -1,16 +1,14 @@
 // request_choice.cpp: a layout by name or by size, checked against the file it is used on.
 #include "request_choice.h"
 
-#include <cstdio>
-
 #include "exit_codes.h"
+#include "run_output.h"
 
 namespace cuxsum::cli {
 namespace {
 
 int usage(const std::string& file, const std::string& why) {
-    std::fprintf(stderr, "cuxsum: %s: %s\n", file.c_str(), why.c_str());
-    return kExitUsage;
+    return fileError(kExitUsage, file + ": " + why);
 }
 
 std::string sizeText(uint64_t size) {

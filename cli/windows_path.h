@@ -1,11 +1,12 @@
-// windows_path.h: a path as the tool holds it, in the form the wide Windows API takes.
+// windows_path.h: paths between the tool's UTF-8 and the wide Windows API.
 #pragma once
 
 #include <string>
 
 namespace cuxsum::cli {
 
-// Paths arrive in the process's ANSI code page, as the command line gave them.
+// The tool holds every path as UTF-8, as its command line was read from the wide one.
 std::wstring widePath(const std::string& path);
+std::string narrowPath(const std::wstring& path);
 
 }  // namespace cuxsum::cli
