@@ -9,21 +9,13 @@
 #include "image_file.h"
 #include "temporary_cleanup.h"
 #include "windows_error.h"
+#include "windows_path.h"
 
 namespace cuxsum::cli {
 namespace {
 
 // How long an update waits for another update of the same file before it gives up.
 constexpr DWORD kLockWaitMilliseconds = 30000;
-
-// Paths arrive in the process's ANSI code page, as the command line gave them.
-std::wstring widen(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 std::string failure(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + windowsErrorText(GetLastError(), path);
@@ -204,7 +196,7 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
     held_.reset();
     auto held = std::make_unique<Held>();
     held->path = path;
-    held->wide = widen(path);
+    held->wide = widePath(path);
     held->update = use == Use::kUpdate;
     const std::string opening = held->update ? "cannot update '" : "cannot read '";
     const auto refuse = [&](const std::string& problem) {
@@ -294,7 +286,7 @@ bool ImageFile::replace(const std::vector<uint8_t>& bytes, WriteWarnings* warnin
 
 bool writeImage(const std::string& path, const std::vector<uint8_t>& bytes, WriteWarnings* warnings,
                 std::string* error) {
-    const std::wstring wide = widen(path);
+    const std::wstring wide = widePath(path);
     if (isDeviceName(wide)) return writeInto(path, wide, bytes, error);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

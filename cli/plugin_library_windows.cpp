@@ -1,17 +1,19 @@
-// plugin_library_windows.cpp: the loader on Windows: LoadLibraryA and GetProcAddress, as hosts use.
+// plugin_library_windows.cpp: the loader on Windows: LoadLibrary and GetProcAddress, as hosts use.
 #include <windows.h>
 
 #include "plugin_library.h"
 #include "windows_error.h"
+#include "windows_path.h"
 
 namespace cuxsum::cli {
 
 void* openLibrary(const std::string& path, std::string* why) {
     // The file the user named, never one of that name found along the DLL search path.
-    char full[MAX_PATH * 4] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    const std::string file = length > 0 && length < sizeof full ? full : path;
-    HMODULE library = LoadLibraryA(file.c_str());
+    const std::wstring wide = widePath(path);
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD length = GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
+    const std::wstring file = length > 0 && length < MAX_PATH * 4 ? full : wide;
+    HMODULE library = LoadLibraryW(file.c_str());
     if (library == nullptr) {
         *why = windowsErrorText(GetLastError(), path);
     }

@@ -31,7 +31,8 @@ void printJson(const std::string& command, int exitCode, const nlohmann::ordered
     // than allowed to break the document.
     const std::string text =
         run.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    std::fprintf(stdout, "%s\n", text.c_str());
+    // Standard output carries one thing: with the image there, the object goes to stderr.
+    std::fprintf(reportStream(), "%s\n", text.c_str());
 }
 
 }  // namespace

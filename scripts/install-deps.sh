@@ -5,8 +5,9 @@ set -euo pipefail
 
 job=${1:-test}
 
-# What building the plug-in and the tool needs.
-demo_packages=(cmake ninja-build g++ libcli11-dev)
+# What building the plug-in and the tool needs: CLI11 reads the command line, nlohmann-json
+# writes --json.
+demo_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 # What running every suite needs on top: GoogleTest's sources; git, with which the layout check
 # lists the sources; 32-bit builds; the Windows cross build and 32-bit Wine to run it (which needs
 # Debian's i386 architecture); clang-format; srecord to cross-check sums; clang with libFuzzer

@@ -10,6 +10,7 @@ set(CMAKE_C_COMPILER ${CUXSUM_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CUXSUM_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${CUXSUM_MINGW_PREFIX}-windres)
 set(CMAKE_OBJDUMP ${CUXSUM_MINGW_PREFIX}-objdump)
+set(CMAKE_STRIP ${CUXSUM_MINGW_PREFIX}-strip)
 
 # Headers and libraries come from the MinGW tree only; build tools from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${CUXSUM_MINGW_PREFIX})
