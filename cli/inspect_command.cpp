@@ -14,27 +14,14 @@
 namespace cuxsum::cli {
 namespace {
 
-const char* lowerText(image::LowerHalf lower) {
-    switch (lower) {
-        case image::LowerHalf::kCopy:
-            return "copy";
-        case image::LowerHalf::kBlank:
-            return "blank";
-        case image::LowerHalf::kDifferent:
-            return "different";
-        default:
-            return nullptr;
-    }
-}
-
 // Every fact of the report, for scripts.
 void record(const image::Inspection& r) {
     nlohmann::ordered_json& facts = entry();
     facts["size"] = r.size;
-    facts["kind"] = r.kind == image::FileKind::kRom16 ? "rom16" : "chip32";
-    const char* lower = lowerText(r.lower);
-    facts["lower_half"] =
-        lower != nullptr ? nlohmann::ordered_json(lower) : nlohmann::ordered_json();
+    facts["kind"] = image::fileKindName(r.kind);
+    facts["lower_half"] = r.lower == image::LowerHalf::kNone
+                              ? nlohmann::ordered_json()
+                              : nlohmann::ordered_json(image::lowerHalfName(r.lower));
     if (r.lower == image::LowerHalf::kDifferent) {
         facts["differing_bytes"] = r.differingBytes;
         facts["first_difference"] = r.firstDifference;

@@ -80,6 +80,30 @@ void judge(Inspection* inspection) {
 
 }  // namespace
 
+const char* fileKindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::kRom16:
+            return "rom16";
+        case FileKind::kChip32:
+            return "chip32";
+        default:
+            return "other";
+    }
+}
+
+const char* lowerHalfName(LowerHalf lower) {
+    switch (lower) {
+        case LowerHalf::kCopy:
+            return "copy";
+        case LowerHalf::kBlank:
+            return "blank";
+        case LowerHalf::kDifferent:
+            return "different";
+        default:
+            return "none";
+    }
+}
+
 Inspection inspect(const std::vector<uint8_t>& bytes) {
     Inspection r;
     r.size = bytes.size();

@@ -10,6 +10,7 @@
 #include "checksum/byte_sum_dispatch.h"
 #include "checksum/byte_sum_x86.h"
 #include "support/guarded_page.h"
+#include "support/instruction_set_fixture.h"
 #include "support/record_bytes.h"
 
 namespace {
@@ -33,18 +34,7 @@ std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
 }
 
 // Each test runs the dispatched passes with the unit of its parameter chosen.
-class BytePasses : public testing::TestWithParam<InstructionSet> {
-  protected:
-    void SetUp() override {
-        if (!cuxsum::checksum::usePassInstructionSet(GetParam())) {
-            GTEST_SKIP() << "this processor does not run "
-                         << cuxsum::checksum::instructionSetName(GetParam());
-        }
-    }
-    void TearDown() override {
-        cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::widestInstructionSet());
-    }
-};
+class BytePasses : public cuxsum::test::OnInstructionSet {};
 
 // Every length up to past four of the widest vectors, where heads, loops and tails meet, and
 // lengths around the larger blocks.

@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "checksum/byte_sum_dispatch.h"
+#include "support/instruction_set_fixture.h"
 #include "support/random_requests.h"
 
 namespace {
 
 using cuxsum::checksum::InstructionSet;
 
-class CalculationOnUnit : public testing::TestWithParam<InstructionSet> {
-  protected:
-    void SetUp() override {
-        if (!cuxsum::checksum::usePassInstructionSet(GetParam())) {
-            GTEST_SKIP() << "this processor does not run "
-                         << cuxsum::checksum::instructionSetName(GetParam());
-        }
-    }
-    void TearDown() override {
-        cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::widestInstructionSet());
-    }
-};
+class CalculationOnUnit : public cuxsum::test::OnInstructionSet {};
 
 TEST_P(CalculationOnUnit, RandomRequestsMatchTheByteLoop) {
     // A seed of its own, so that these requests add to those of the entry-point suite.

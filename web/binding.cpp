@@ -36,30 +36,6 @@ val textsOf(const std::vector<std::string>& texts) {
     return array;
 }
 
-const char* kindName(image::FileKind kind) {
-    switch (kind) {
-        case image::FileKind::kRom16:
-            return "rom16";
-        case image::FileKind::kChip32:
-            return "chip32";
-        default:
-            return "other";
-    }
-}
-
-const char* lowerName(image::LowerHalf lower) {
-    switch (lower) {
-        case image::LowerHalf::kCopy:
-            return "copy";
-        case image::LowerHalf::kBlank:
-            return "blank";
-        case image::LowerHalf::kDifferent:
-            return "different";
-        default:
-            return "none";
-    }
-}
-
 val requestOf(const image::Request& request) {
     val object = val::object();
     object.set("method", request.method);
@@ -98,8 +74,8 @@ val inspectBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
     report.set("lines", textsOf(image::inspectionLines(inspection, name)));
     report.set("ok", inspection.ok);
     report.set("size", static_cast<double>(inspection.size));
-    report.set("kind", std::string(kindName(inspection.kind)));
-    report.set("lower", std::string(lowerName(inspection.lower)));
+    report.set("kind", std::string(image::fileKindName(inspection.kind)));
+    report.set("lower", std::string(image::lowerHalfName(inspection.lower)));
     report.set("differingBytes", inspection.differingBytes);
     report.set("differingRuns", differingRuns(bytes));
     val roms = val::array();

@@ -120,6 +120,11 @@ std::string requestObjection(const Request& request);
 enum class FileKind { kRom16, kChip32, kOther };
 enum class LowerHalf { kNone, kCopy, kBlank, kDifferent };  // kNone: not a chip
 
+// The names reports use for them: "rom16", "chip32", "other"; "copy", "blank", "different",
+// "none".
+const char* fileKindName(FileKind kind);
+const char* lowerHalfName(LowerHalf lower);
+
 struct RomFacts {
     uint32_t offset = 0;  // where this 16 KiB image starts in the file
     uint8_t sum = 0;      // all its bytes modulo 256

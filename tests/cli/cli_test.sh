@@ -7,9 +7,6 @@ tool=$1 plugin=$2 partial=$3 make_sample=$4 emulator=${5:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work" || exit 1
 # A 32 KiB chip with a blank lower half and the made-up 16 KiB image above it.
 . "$here/tool_harness.sh"
 "$make_sample" rom.bin

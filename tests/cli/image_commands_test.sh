@@ -7,9 +7,6 @@ tool=$1 make_sample=$2 emulator=${3:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
 . "$here/tool_harness.sh"
 
 # The sum of all bytes of a file's 16 KiB at OFFSET, modulo 256, as two hex digits: the

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # tool_harness.sh: what the tool's test scripts share: running the tool, natively or under Wine,
-# and reporting each check once with its true reason. Sourced; expects $tool and $emulator.
+# and reporting each check once with its true reason. Sourced; expects $tool and $emulator, and
+# leaves the script in a fresh folder of its own, removed at exit.
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work" || exit 1
 
 passed=0 failed=0
 ok() { passed=$((passed + 1)); }
