@@ -167,8 +167,10 @@ Difference compareLowerCopy(const std::vector<uint8_t>& image, const image::Requ
 }  // namespace
 
 int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) {
-    // An image from standard input goes back to standard output.
-    const bool inPlace = command.output.empty() && command.image != "-";
+    // An image from standard input goes back to standard output; an --output that is IMAGE
+    // itself is the in-place update, with its lock and its check for changes.
+    const bool inPlace = command.image != "-" &&
+                         (command.output.empty() || isSameFile(command.output, command.image));
     const std::string target = !command.output.empty() ? command.output : command.image;
     if (isStandardOutput(target)) reportToStandardError();
     if (!command.output.empty() && !command.force && isExistingRegularFile(command.output) &&

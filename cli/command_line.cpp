@@ -33,16 +33,30 @@ CommandLine::CommandLine(int argc, char** argv) {
         for (int i = 0; i < wideCount; ++i) words_.push_back(narrowPath(wide[i]));
         LocalFree(wide);
     }
-    // Console output is UTF-8 too, so that names outside ASCII print as they are.
-    SetConsoleOutputCP(CP_UTF8);
 #endif
     if (words_.empty()) words_.assign(argv, argv + argc);
+    withoutCommand_ = words_.size() == 1;
     if (words_.size() > 1 && !isCommand(words_[1]) &&
         (words_[1] == "-" || isExistingRegularFile(words_[1]))) {
         words_.insert(words_.begin() + 1, "inspect");
+        withoutCommand_ = true;
     }
     for (std::string& word : words_) pointers_.push_back(&word[0]);
     pointers_.push_back(nullptr);
+}
+
+Utf8Console::Utf8Console() {
+#if defined(_WIN32)
+    previous_ = GetConsoleOutputCP();
+    if (previous_ != 0) SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
+Utf8Console::~Utf8Console() {
+#if defined(_WIN32)
+    std::fflush(stdout);
+    if (previous_ != 0) SetConsoleOutputCP(previous_);
+#endif
 }
 
 OutputMode chosenOutputMode(int argc, char** argv) {
@@ -56,13 +70,16 @@ OutputMode chosenOutputMode(int argc, char** argv) {
     return mode;
 }
 
-void holdWindowForReading() {
+void holdWindowForReading(const CommandLine& line) {
 #if defined(_WIN32)
+    if (!line.startedWithoutCommand()) return;
     DWORD processes[2] = {};
     if (GetConsoleProcessList(processes, 2) != 1) return;
     std::fprintf(stdout, "Press Enter to close\n");
     std::fflush(stdout);
     std::getchar();
+#else
+    (void)line;
 #endif
 }
 

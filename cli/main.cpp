@@ -300,8 +300,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const cuxsum::cli::Utf8Console console;
     cuxsum::cli::CommandLine line(argc, argv);
     const int code = finish(run(line.count(), line.words()));
-    cuxsum::cli::holdWindowForReading();
+    cuxsum::cli::holdWindowForReading(line);
     return code;
 }

@@ -88,8 +88,10 @@ else
   if command -v script >/dev/null; then
     script -qec "$emulator $tool apply img.bin ${request[*]} --output CON" /dev/null >out 2>&1
     rc=$?
-    tr -d '\r' <out >out.n && mv out.n out && : >err
-    expect_rc 0 "CON as --output" && expect_text out "wrote CON" "CON as --output" &&
+    # Wine's console draws through the terminal's escape sequences, blanks as cursor moves: read
+    # the text between them, without blanks.
+    tr -d '\r' <out | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d ' ' >out.n && mv out.n out && : >err
+    expect_rc 0 "CON as --output" && expect_text out "wroteCON" "CON as --output" &&
       ! ls | grep -qi '^con' && ok
   fi
 fi
@@ -124,7 +126,7 @@ if [ $on_wine = yes ]; then
   cp sample.bin ro.bin && chmod a-w ro.bin  # Wine shows this as the read-only flag
   refused "read-only file" ro.bin "read-only" ro.bin "${request[@]}"
   cp sample.bin out-ro.bin && chmod a-w out-ro.bin
-  refused "read-only --output" out-ro.bin "read-only" img.bin "${request[@]}" --output out-ro.bin
+  refused "read-only --output" out-ro.bin "read-only" img.bin "${request[@]}" --output out-ro.bin --force
 fi
 
 if [ $on_wine = no ]; then
