@@ -11,10 +11,11 @@ demo_packages=(cmake ninja-build g++ libcli11-dev)
 # lists the sources; 32-bit builds; the Windows cross build and 32-bit Wine to run it (which needs
 # Debian's i386 architecture); clang-format; srecord to cross-check sums; Google Benchmark (and
 # its 32-bit run time for the -m32 build); clang with libFuzzer and its sanitizers; valgrind, with
-# the 32-bit C library's debug symbols that it needs for -m32 programs.
+# the 32-bit C library's debug symbols that it needs for -m32 programs; attr and acl, with which
+# the tool's tests give files extended attributes and ACLs.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest git gcc-multilib g++-multilib
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 clang-format srecord
-  libbenchmark-dev libbenchmark1debian:i386 clang libclang-rt-dev valgrind libc6-dbg:i386)
+  libbenchmark-dev libbenchmark1debian:i386 clang libclang-rt-dev valgrind libc6-dbg:i386 attr acl)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;
