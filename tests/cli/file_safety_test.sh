@@ -220,7 +220,7 @@ if [ $on_wine = no ]; then
     for signal in KILL TERM INT HUP; do
       [ $named = 1 ] && [ $signal = KILL ] && continue  # nothing can clean up after SIGKILL
       name="SIG$signal with the $([ $named = 1 ] && echo named || echo unnamed) temporary"
-      rm -f slow/* && truncate -s 200M slow/big.bin
+      rm -rf slow && mkdir slow && truncate -s 200M slow/big.bin
       CUXSUM_NAMED_TEMPORARY=$named env --default-signal=INT,TERM,HUP "$tool" apply slow/big.bin "${big[@]}" >out 2>err &
       pid=$!
       wait_for_temporary $pid "$work/slow" || { kill -KILL $pid; wait $pid; bad "$name: no temporary seen"; continue; }
@@ -235,7 +235,7 @@ if [ $on_wine = no ]; then
 
   # Changed or replaced by someone else while apply wrote: refused, and that change stays.
   for change in touch replace; do
-    rm -f slow/* && truncate -s 200M slow/big.bin
+    rm -rf slow && mkdir slow && truncate -s 200M slow/big.bin
     "$tool" apply slow/big.bin "${big[@]}" >out 2>err &
     pid=$!
     if wait_for_temporary $pid "$work/slow"; then
