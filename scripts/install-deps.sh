@@ -13,11 +13,12 @@ demo_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 # Debian's i386 architecture); clang-format; srecord to cross-check sums; clang with libFuzzer
 # and its sanitizers; valgrind, with the 32-bit C library's debug symbols that it needs for -m32
 # programs; emscripten (which needs node-acorn) for the browser page, and Chromium with its
-# driver and Selenium to test it in a real browser.
+# driver and Selenium to test it in a real browser; attr and acl, with which the tool's tests give
+# files extended attributes and ACLs.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest git gcc-multilib g++-multilib
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 clang-format srecord
   clang libclang-rt-dev valgrind libc6-dbg:i386 emscripten node-acorn chromium chromium-driver
-  python3-selenium)
+  python3-selenium attr acl)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;

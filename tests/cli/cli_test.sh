@@ -170,5 +170,10 @@ cuxsum info --plugin "$partial"
 expect_rc 4 "partial plug-in" && expect_text err "ORVXCalculateChecksum" "partial plug-in" && ok
 cuxsum info --plugin absent-plugin.so
 expect_rc 4 "absent plug-in" && expect_text err "absent-plugin.so" "absent plug-in" && ok
+# The loader's text names the file itself, with no insert such as %1 left unfilled.
+echo "not a library" >text-plugin.dll
+cuxsum info --plugin text-plugin.dll
+expect_rc 4 "text as a plug-in" && expect_text err "text-plugin.dll" "text as a plug-in" &&
+  { grep -q '%[0-9]' err && bad "text as a plug-in: an insert is left in the message" || ok; }
 
 finish
