@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "run_output.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -27,6 +28,36 @@ std::string guidText(const CuxsumGuid& guid) {
 // More methods than this are not a plug-in description a person could read.
 constexpr uint32_t kMostMethodsShown = 64;
 
+// The description as JSON, for scripts that check which plug-in they drive.
+int recordInfo(const image::PluginFunctions& plugin, const ChecksumPluginInfo& info) {
+    nlohmann::ordered_json methods = nlohmann::ordered_json::array();
+    const uint32_t shown =
+        info.checksumCount < kMostMethodsShown ? info.checksumCount : kMostMethodsShown;
+    for (uint32_t index = 0; index < shown; ++index) {
+        ChecksumInfo method;
+        std::memset(&method, 0, sizeof method);
+        method.structSize = CUXSUM_CHECKSUM_INFO_SIZE;
+        const CuxsumResult described = plugin.getChecksumInfo(index, &method);
+        if (described != CUXSUM_S_OK) {
+            methods.push_back({{"index", index}, {"result", image::hexResult(described)}});
+            continue;
+        }
+        methods.push_back({{"index", index},
+                           {"name", field(method.name)},
+                           {"tag", field(method.methodTag)},
+                           {"bin_stack_offset", method.binStackOffset},
+                           {"description", field(method.description)}});
+    }
+    runFacts()["plugin"] = {{"name", field(info.name)},
+                            {"version", field(info.version)},
+                            {"author", field(info.author)},
+                            {"guid", guidText(info.pluginGuid)},
+                            {"description", field(info.description)},
+                            {"method_count", info.checksumCount},
+                            {"methods", methods}};
+    return kExitOk;
+}
+
 }  // namespace
 
 int runInfo(const image::PluginFunctions& plugin) {
@@ -37,8 +68,11 @@ int runInfo(const image::PluginFunctions& plugin) {
     if (result != CUXSUM_S_OK) {
         std::fprintf(stderr, "cuxsum: the plug-in gave no description (result %s)\n",
                      image::hexResult(result).c_str());
+        runFacts()["error"] =
+            "the plug-in gave no description (result " + image::hexResult(result) + ")";
         return kExitRefused;
     }
+    if (outputMode() == OutputMode::kJson) return recordInfo(plugin, info);
     std::printf("name:         %s\n", field(info.name).c_str());
     std::printf("version:      %s\n", field(info.version).c_str());
     std::printf("author:       %s\n", field(info.author).c_str());

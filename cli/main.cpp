@@ -223,6 +223,7 @@ int run(int argc, char** argv) {
     for (CLI::App* command : {inspect, applyCommand, verifyCommand, stack}) {
         addOutputModes(command);
     }
+    info->add_flag("--json", "Print the description as one JSON object");
 
     cuxsum::cli::setOutputMode(cuxsum::cli::chosenOutputMode(argc, argv));
     if (cuxsum::cli::asksForVersion(argc, argv)) {
@@ -279,11 +280,14 @@ int run(int argc, char** argv) {
     if (!pluginPath.empty()) {
         std::string error;
         if (!cuxsum::cli::loadPlugin(pluginPath, &plugin, &error)) {
-            std::fprintf(stderr, "cuxsum: %s\n", error.c_str());
-            return cuxsum::cli::kExitFile;
+            return cuxsum::cli::runFailure(cuxsum::cli::kExitFile, error);
         }
     }
-    if (*info) return cuxsum::cli::runInfo(plugin);
+    if (*info) {
+        const int code = cuxsum::cli::runInfo(plugin);
+        cuxsum::cli::finishRun("info", code);
+        return code;
+    }
     if (*stack) {
         return forEachFile("stack", {dump}, [&](const std::string&) {
             return cuxsum::cli::runStack(plugin, dump, chip, forceStack);

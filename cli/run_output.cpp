@@ -14,6 +14,7 @@ namespace {
 OutputMode mode = OutputMode::kText;
 nlohmann::ordered_json files = nlohmann::ordered_json::array();
 nlohmann::ordered_json current = nlohmann::ordered_json::object();
+nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 std::string currentFile;
 std::string currentFailure;
 bool currentShown = false;
@@ -26,6 +27,7 @@ void printJson(const std::string& command, int exitCode, const nlohmann::ordered
         {"command", command.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(command)},
         {"exit_code", exitCode},
         {"files", files}};
+    for (const auto& item : extra.items()) run[item.key()] = item.value();
     if (!error.is_null()) run["error"] = error;
     // Bytes the tool did not make, such as a file name that is not UTF-8, are replaced rather
     // than allowed to break the document.
@@ -104,6 +106,10 @@ nlohmann::ordered_json& entry() {
     return current;
 }
 
+nlohmann::ordered_json& runFacts() {
+    return extra;
+}
+
 void finishRun(const std::string& command, int exitCode) {
     if (mode == OutputMode::kJson) {
         printJson(command, exitCode, nlohmann::ordered_json());
@@ -116,6 +122,12 @@ int usageFailure(const std::string& text) {
     std::fprintf(stderr, "cuxsum: %s\nRun with --help for more information.\n", text.c_str());
     if (mode == OutputMode::kJson) printJson("", kExitUsage, text);
     return kExitUsage;
+}
+
+int runFailure(int exitCode, const std::string& text) {
+    std::fprintf(stderr, "cuxsum: %s\n", text.c_str());
+    if (mode == OutputMode::kJson) printJson("", exitCode, text);
+    return exitCode;
 }
 
 }  // namespace cuxsum::cli

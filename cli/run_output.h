@@ -39,11 +39,18 @@ int fileError(int exitCode, const std::string& text);
 // The current file's JSON entry, for the facts a command reports.
 nlohmann::ordered_json& entry();
 
+// Facts of the run itself beside its files, such as the plug-in's description.
+nlohmann::ordered_json& runFacts();
+
 // The run is over: in JSON mode prints the one object, with `command` and the run's exit code;
 // in the other modes, a summary on standard error when any file failed.
 void finishRun(const std::string& command, int exitCode);
 
 // A usage error before any file was handled, in the chosen form. Returns the usage exit code.
 int usageFailure(const std::string& text);
+
+// Another failure before any file was handled (a plug-in that cannot be loaded), in the chosen
+// form. Returns `exitCode`.
+int runFailure(int exitCode, const std::string& text);
 
 }  // namespace cuxsum::cli

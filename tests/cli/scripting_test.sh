@@ -57,6 +57,11 @@ cuxsum inspect bad.bin --json
 expect_rc 1 "json inspect" &&
   json_check 'run["files"][0]["images"][0]["tune_number"] == "R3652" and run["files"][0]["images"][0]["sum"] == 0x84' "json facts" &&
   json_check 'run["files"][0]["fix_commands"] == ["cuxsum apply bad.bin"]' "json fix" && ok
+cuxsum info --json
+expect_rc 0 "json info" &&
+  json_check 'run["plugin"]["methods"][1]["tag"] == "SUM8 METHOD AN" and run["plugin"]["method_count"] == 2' "json info" && ok
+cuxsum info --json --plugin absent.dll
+expect_rc 4 "json unloadable plug-in" && json_check 'run["exit_code"] == 4 and "absent.dll" in run["error"]' "json plug-in" && ok
 cuxsum apply bad.bin --json --meth 1
 expect_rc 2 "json usage error" && json_check 'run["exit_code"] == 2 and "--meth" in run["error"]' "json usage" && ok
 # (run without the harness, which would strip carriage returns from the image)
