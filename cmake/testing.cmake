@@ -6,7 +6,9 @@ function(cuxsum_add_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
   cuxsum_test_environment(${name})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    # One Wine program at a time: under load, parallel starts against one prefix's server were
+    # seen to fail with Wine's own exit code.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine)
   endif()
 endfunction()
 
