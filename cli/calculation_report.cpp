@@ -15,20 +15,19 @@ uint32_t storeWidth(const image::Request& request) {
 
 std::string regionText(const image::Request& request) {
     if (request.start > request.end) return "empty (start after end)";
-    return image::hexAddress(request.start) + ".." + image::hexAddress(request.end);
+    return image::hexRange(request.start, regionLength(request));
 }
 
-void printHeading(const image::PluginFunctions& plugin, const std::string& file,
-                  const ChosenRequest& chosen) {
+void printHeading(const std::string& file, const ChosenRequest& chosen,
+                  const std::string& methodName) {
     std::string layout;
     if (chosen.layout != nullptr) {
         layout = std::string(chosen.layout->name) + " layout (" + chosen.layout->description +
                  (chosen.layoutBySize ? ", chosen by the file's size" : "") + "): ";
     }
     const image::Request& r = chosen.request;
-    detail("%s: %s%s (method %u), region %s\n", file.c_str(), layout.c_str(),
-           image::methodName(plugin, r.method).c_str(), static_cast<unsigned>(r.method),
-           regionText(r).c_str());
+    detail("%s: %s%s (method %u), region %s\n", file.c_str(), layout.c_str(), methodName.c_str(),
+           static_cast<unsigned>(r.method), regionText(r).c_str());
 }
 
 Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -11,10 +11,10 @@
 
 namespace cuxsum::cli {
 
-// "FILE: chip32 layout (32 KiB chip (27C256), chosen by the file's size): CHECKSUM AND BIN STACK
+// "FILE: chip32 layout (32 KiB 27C256 chip, chosen by the file's size): CHECKSUM AND BIN STACK
 // (method 1), region 0x4000..0x7FFF".
-void printHeading(const image::PluginFunctions& plugin, const std::string& file,
-                  const ChosenRequest& chosen);
+void printHeading(const std::string& file, const ChosenRequest& chosen,
+                  const std::string& methodName);
 
 // "0x4000..0x7FFF", or "empty (start after end)".
 std::string regionText(const image::Request& request);

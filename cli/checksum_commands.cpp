@@ -11,6 +11,7 @@
 #include "image_file.h"
 #include "report_stream.h"
 #include "request_choice.h"
+#include "result_file.h"
 #include "run_output.h"
 #include "standard_input.h"
 
@@ -20,6 +21,7 @@ namespace {
 using image::hexAddress;
 using image::hexByte;
 using image::hexBytes;
+using image::hexRange;
 using image::hexResult;
 
 bool binStack(const image::Request& r) {
@@ -30,14 +32,11 @@ bool inRegion(const image::Request& r, uint64_t offset) {
     return offset >= r.start && offset <= r.end;
 }
 
-std::string range(uint32_t first, uint32_t length) {
-    return hexAddress(first) + ".." + hexAddress(first + length - 1);
-}
-
 // The image, the request chosen for it, and what the plug-in made of it.
 struct Calculation {
     std::vector<uint8_t> image;
     ChosenRequest chosen;
+    std::string methodName;  // as the plug-in names the request's method
     image::RunOutcome outcome;
 };
 
@@ -49,7 +48,7 @@ std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& image, uint32_t at, uin
 }
 
 // The request's facts in the file's JSON entry, as the text shows them.
-void recordRequest(const image::PluginFunctions& plugin, const Calculation& c) {
+void recordRequest(const Calculation& c) {
     const image::Request& r = c.chosen.request;
     nlohmann::ordered_json& facts = entry();
     facts["size"] = c.image.size();
@@ -61,7 +60,7 @@ void recordRequest(const image::PluginFunctions& plugin, const Calculation& c) {
                         {"end", r.end},
                         {"store", r.store},
                         {"bits", r.bits}};
-    facts["method_name"] = image::methodName(plugin, r.method);
+    facts["method_name"] = c.methodName;
 }
 
 // Reads the image, chooses the request and runs it on a copy: settled, or as the host's one
@@ -89,7 +88,8 @@ int calculate(const image::PluginFunctions& plugin, const ImageCommand& command,
     } catch (const std::bad_alloc&) {
         return fileError(kExitFile, notEnoughMemoryToRead(command.image));
     }
-    recordRequest(plugin, *c);
+    c->methodName = image::methodName(plugin, r.method);
+    recordRequest(*c);
     entry()["calls"] = c->outcome.calls;
     entry()["changing_calls"] = c->outcome.changingCalls;
     entry()["settled"] = c->outcome.settled;
@@ -98,10 +98,7 @@ int calculate(const image::PluginFunctions& plugin, const ImageCommand& command,
     if (c->outcome.result != CUXSUM_S_OK) {
         entry()["plugin_result"] = hexResult(c->outcome.result);
         entry()["plugin_text"] = c->outcome.text;
-        return fileError(kExitRefused,
-                         command.image + ": the plug-in refused: " +
-                             (c->outcome.text.empty() ? "no reason given" : c->outcome.text) +
-                             " (result " + hexResult(c->outcome.result) + ")");
+        return fileError(kExitRefused, refusalText(command.image, c->outcome));
     }
     return kExitOk;
 }
@@ -148,8 +145,8 @@ void printChecksumChange(const Calculation& c) {
         return;
     }
     detail("bin stack: copied %s from %s to %s\n", byteCount(regionLength(r)).c_str(),
-           range(r.start, regionLength(r)).c_str(),
-           range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
+           hexRange(r.start, regionLength(r)).c_str(),
+           hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r)).c_str());
 }
 
 // Compares the lower copy of the region with the region, within one image.
@@ -184,7 +181,7 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
                   true, &c);
     if (status != kExitOk) return status;
 
-    printHeading(plugin, command.image, c.chosen);
+    printHeading(command.image, c.chosen, c.methodName);
     printChecksumChange(c);
     printRunShape(command, c);
     if (inPlace && c.outcome.after == c.image) {
@@ -193,16 +190,7 @@ int runApply(const image::PluginFunctions& plugin, const ImageCommand& command) 
         detail("%s already holds the result; nothing written\n", command.image.c_str());
         return kExitOk;
     }
-    std::string error;
-    WriteWarnings warnings;
-    const bool written = isStandardOutput(target) ? writeStandardOutput(c.outcome.after, &error)
-                         : inPlace                ? file.replace(c.outcome.after, &warnings, &error)
-                                   : writeImage(target, c.outcome.after, &warnings, &error);
-    for (const std::string& text : warnings) warning(text);
-    if (!written) return fileError(kExitFile, error);
-    entry()["written"] = target;
-    detail("wrote %s\n", target == "-" ? "standard output" : target.c_str());
-    return kExitOk;
+    return writeResult(target, c.outcome.after, inPlace ? &file : nullptr);
 }
 
 int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command) {
@@ -212,7 +200,7 @@ int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command)
     if (status != kExitOk) return status;
 
     const image::Request& r = c.chosen.request;
-    printHeading(plugin, command.image, c.chosen);
+    printHeading(command.image, c.chosen, c.methodName);
     const std::string expected = hexBytes(c.outcome.after, r.store, storeWidth(r));
     const std::string found = hexBytes(c.image, r.store, storeWidth(r));
     if (expected == found) {
@@ -225,7 +213,7 @@ int runVerify(const image::PluginFunctions& plugin, const ImageCommand& command)
     }
     if (binStack(r) && regionLength(r) > 0 && r.start >= CUXSUM_BIN_STACK_OFFSET) {
         const Difference halves = compareLowerCopy(c.image, r);
-        const std::string lower = range(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r));
+        const std::string lower = hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, regionLength(r));
         if (halves.count == 0) {
             detail("lower copy %s: the same as the region\n", lower.c_str());
         } else {

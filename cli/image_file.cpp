@@ -14,9 +14,4 @@ std::string notEnoughMemoryToRead(const std::string& path) {
     return "not enough memory to read '" + path + "' (apply holds the image twice)";
 }
 
-bool readImage(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    ImageFile file;
-    return file.read(path, ImageFile::Use::kRead, bytes, error);
-}
-
 }  // namespace cuxsum::cli

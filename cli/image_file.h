@@ -40,9 +40,6 @@ class ImageFile {
     std::unique_ptr<Held> held_;
 };
 
-// ImageFile::read for a file that is only looked at.
-bool readImage(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-
 // Writes `bytes` to `path`, as --output does: through symbolic links (a dangling one creates its
 // target), replacing a regular file as ImageFile::replace does, or creating a new one. A device or
 // pipe is written into directly and never replaced or removed.

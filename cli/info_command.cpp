@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "exit_codes.h"
@@ -28,25 +29,37 @@ std::string guidText(const CuxsumGuid& guid) {
 // More methods than this are not a plug-in description a person could read.
 constexpr uint32_t kMostMethodsShown = 64;
 
+// One method as the plug-in describes it, or the result with which it refused.
+struct Method {
+    uint32_t index;
+    CuxsumResult result;
+    ChecksumInfo info;
+};
+
+std::vector<Method> describeMethods(const image::PluginFunctions& plugin, uint32_t count) {
+    std::vector<Method> methods;
+    for (uint32_t index = 0; index < count && index < kMostMethodsShown; ++index) {
+        Method method{index, CUXSUM_S_OK, {}};
+        method.result = image::describeMethod(plugin, index, &method.info);
+        methods.push_back(method);
+    }
+    return methods;
+}
+
 // The description as JSON, for scripts that check which plug-in they drive.
 int recordInfo(const image::PluginFunctions& plugin, const ChecksumPluginInfo& info) {
     nlohmann::ordered_json methods = nlohmann::ordered_json::array();
-    const uint32_t shown =
-        info.checksumCount < kMostMethodsShown ? info.checksumCount : kMostMethodsShown;
-    for (uint32_t index = 0; index < shown; ++index) {
-        ChecksumInfo method;
-        std::memset(&method, 0, sizeof method);
-        method.structSize = CUXSUM_CHECKSUM_INFO_SIZE;
-        const CuxsumResult described = plugin.getChecksumInfo(index, &method);
-        if (described != CUXSUM_S_OK) {
-            methods.push_back({{"index", index}, {"result", image::hexResult(described)}});
+    for (const Method& method : describeMethods(plugin, info.checksumCount)) {
+        if (method.result != CUXSUM_S_OK) {
+            methods.push_back(
+                {{"index", method.index}, {"result", image::hexResult(method.result)}});
             continue;
         }
-        methods.push_back({{"index", index},
-                           {"name", field(method.name)},
-                           {"tag", field(method.methodTag)},
-                           {"bin_stack_offset", method.binStackOffset},
-                           {"description", field(method.description)}});
+        methods.push_back({{"index", method.index},
+                           {"name", field(method.info.name)},
+                           {"tag", field(method.info.methodTag)},
+                           {"bin_stack_offset", method.info.binStackOffset},
+                           {"description", field(method.info.description)}});
     }
     runFacts()["plugin"] = {{"name", field(info.name)},
                             {"version", field(info.version)},
@@ -66,10 +79,10 @@ int runInfo(const image::PluginFunctions& plugin) {
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
     const CuxsumResult result = plugin.getPluginInfo(&info);
     if (result != CUXSUM_S_OK) {
-        std::fprintf(stderr, "cuxsum: the plug-in gave no description (result %s)\n",
-                     image::hexResult(result).c_str());
-        runFacts()["error"] =
+        const std::string why =
             "the plug-in gave no description (result " + image::hexResult(result) + ")";
+        std::fprintf(stderr, "cuxsum: %s\n", why.c_str());
+        runFacts()["error"] = why;
         return kExitRefused;
     }
     if (outputMode() == OutputMode::kJson) return recordInfo(plugin, info);
@@ -81,22 +94,16 @@ int runInfo(const image::PluginFunctions& plugin) {
     std::printf("\nmethods: %u\n", static_cast<unsigned>(info.checksumCount));
     std::printf("%-6s %-24s %-15s %-17s %s\n", "index", "name", "tag", "bin-stack offset",
                 "description");
-    const uint32_t shown =
-        info.checksumCount < kMostMethodsShown ? info.checksumCount : kMostMethodsShown;
-    for (uint32_t index = 0; index < shown; ++index) {
-        ChecksumInfo method;
-        std::memset(&method, 0, sizeof method);
-        method.structSize = CUXSUM_CHECKSUM_INFO_SIZE;
-        const CuxsumResult described = plugin.getChecksumInfo(index, &method);
-        if (described != CUXSUM_S_OK) {
-            std::printf("%-6u (no description: result %s)\n", static_cast<unsigned>(index),
-                        image::hexResult(described).c_str());
+    for (const Method& method : describeMethods(plugin, info.checksumCount)) {
+        if (method.result != CUXSUM_S_OK) {
+            std::printf("%-6u (no description: result %s)\n", static_cast<unsigned>(method.index),
+                        image::hexResult(method.result).c_str());
             continue;
         }
-        std::printf("%-6u %-24s %-15s %-17s %s\n", static_cast<unsigned>(index),
-                    field(method.name).c_str(), field(method.methodTag).c_str(),
-                    image::hexAddress(method.binStackOffset).c_str(),
-                    field(method.description).c_str());
+        std::printf("%-6u %-24s %-15s %-17s %s\n", static_cast<unsigned>(method.index),
+                    field(method.info.name).c_str(), field(method.info.methodTag).c_str(),
+                    image::hexAddress(method.info.binStackOffset).c_str(),
+                    field(method.info.description).c_str());
     }
     return kExitOk;
 }

@@ -43,20 +43,7 @@ void record(const image::Inspection& r) {
     }
     facts["problems"] = r.problems;
     facts["notes"] = r.notes;
-    facts["fix_commands"] = nlohmann::ordered_json::array();
-    for (std::vector<std::string> command : r.fixCommands) {
-        for (std::string& argument : command) {
-            if (argument == "FILE") argument = facts["file"].get<std::string>();
-        }
-        command.insert(command.begin(), "cuxsum");
-        facts["fix_commands"].push_back(image::shellLine(command));
-    }
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
+    facts["fix_commands"] = image::fixCommandLines(r, facts["file"].get<std::string>());
 }
 
 }  // namespace
@@ -79,17 +66,16 @@ int runInspect(const std::string& file) {
     }
     record(inspection);
     resultLineShown();
-    const std::vector<std::string> lines = image::inspectionLines(inspection, file);
-    // The verdict and the fix commands close the report; --quiet keeps them when it failed.
-    const size_t verdict = lines.size() - inspection.fixCommands.size() - 1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool problem = !inspection.ok && i >= verdict;
-        if (outputMode() == OutputMode::kText || (outputMode() == OutputMode::kQuiet && problem)) {
-            std::fprintf(reportStream(), "%s\n", lines[i].c_str());
-        }
+    // --quiet keeps the verdict and its fix commands, and only when something is wrong.
+    std::vector<std::string> lines;
+    if (outputMode() == OutputMode::kText) {
+        lines = image::inspectionLines(inspection, file);
+    } else if (outputMode() == OutputMode::kQuiet && !inspection.ok) {
+        lines = image::verdictLines(inspection, file);
     }
+    for (const std::string& line : lines) std::fprintf(reportStream(), "%s\n", line.c_str());
     if (inspection.ok) return kExitOk;
-    setFailure(joined(inspection.problems));
+    setFailure(image::problemSummary(inspection));
     return kExitMismatch;
 }
 

@@ -116,10 +116,6 @@ std::string requestProblem(const std::vector<CLI::Option*>& addresses, const Ima
     return "";
 }
 
-int usageError(const std::string& why) {
-    return cuxsum::cli::usageFailure(why);
-}
-
 void addOutputModes(CLI::App* command) {
     command->add_flag("--quiet", "Print only problems and errors");
     command->add_flag("--json", "Print one JSON object for the whole run on standard output");
@@ -231,12 +227,12 @@ int run(int argc, char** argv) {
         return cuxsum::cli::kExitOk;
     }
     const std::string misuse = cuxsum::cli::commandLineProblem(app, argc, argv);
-    if (!misuse.empty()) return usageError(misuse);
+    if (!misuse.empty()) return cuxsum::cli::usageFailure(misuse);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() != 0 && cuxsum::cli::outputMode() == cuxsum::cli::OutputMode::kJson) {
-            return usageError(e.what());
+            return cuxsum::cli::usageFailure(e.what());
         }
         const int code = app.exit(e);  // prints help, the version, or the error and --help hint
         return code == 0 ? cuxsum::cli::kExitOk : cuxsum::cli::kExitUsage;
@@ -245,31 +241,32 @@ int run(int argc, char** argv) {
     // An empty value is an unset variable in a script, never a choice.
     for (CLI::Option* option : {output, chipOption}) {
         if (option->count() > 0 && option->as<std::string>().empty()) {
-            return usageError(option->get_name() + " is empty; name a file");
+            return cuxsum::cli::usageFailure(option->get_name() + " is empty; name a file");
         }
     }
     for (CLI::Option* option : plugins) {
         if (option->count() > 0 && pluginPath.empty()) {
-            return usageError("--plugin is empty; name a plug-in file");
+            return cuxsum::cli::usageFailure("--plugin is empty; name a plug-in file");
         }
     }
     const std::vector<CLI::Option*>& addresses = *applyCommand ? applyAddresses : verifyAddresses;
     if (*applyCommand || *verifyCommand) {
         const std::string problem = requestProblem(addresses, image);
-        if (!problem.empty()) return usageError(problem);
+        if (!problem.empty()) return cuxsum::cli::usageFailure(problem);
         image.options.addressesGiven = addresses[0]->count() > 0;
         image.options.request = {numberOf(texts.method), numberOf(texts.start), numberOf(texts.end),
                                  numberOf(texts.store),
                                  texts.bits.empty() ? 8u : numberOf(texts.bits)};
     }
     if (*applyCommand && !image.output.empty() && files.size() > 1) {
-        return usageError("--output takes one IMAGE; without it, apply fixes each file in place");
+        return cuxsum::cli::usageFailure(
+            "--output takes one IMAGE; without it, apply fixes each file in place");
     }
     const auto dashes = [](const std::vector<std::string>& names) {
         return std::count(names.begin(), names.end(), "-");
     };
     if (dashes(inspected) > 1 || dashes(files) > 1) {
-        return usageError("standard input ('-') can be read once");
+        return cuxsum::cli::usageFailure("standard input ('-') can be read once");
     }
     if (*inspect) {
         return forEachFile("inspect", inspected,

@@ -10,6 +10,7 @@
 #include "file_facts.h"
 #include "image_file.h"
 #include "report_stream.h"
+#include "result_file.h"
 #include "run_output.h"
 #include "standard_input.h"
 
@@ -34,10 +35,7 @@ int runStack(const image::PluginFunctions& plugin, const std::string& dump,
     }
     const image::RunOutcome outcome = image::stackDump(plugin, bytes);
     if (outcome.result != CUXSUM_S_OK) {
-        return fileError(kExitRefused,
-                         dump + ": the plug-in refused: " +
-                             (outcome.text.empty() ? "no reason given" : outcome.text) +
-                             " (result " + image::hexResult(outcome.result) + ")");
+        return fileError(kExitRefused, refusalText(dump, outcome));
     }
     const image::Layout& chip = *image::findLayout("chip32");
     detail("%s: the 16 KiB dump goes into the upper half of a 32 KiB chip (27C256)\n",
@@ -50,16 +48,8 @@ int runStack(const image::PluginFunctions& plugin, const std::string& dump,
            image::hexByte(bytes[image::kFixerOffset]).c_str(),
            image::hexByte(outcome.after[chip.request.store]).c_str());
     detail("bin stack: copied 16384 bytes from 0x4000..0x7FFF to 0x0000..0x3FFF\n");
-    WriteWarnings warnings;
-    const bool written = isStandardOutput(output)
-                             ? writeStandardOutput(outcome.after, &error)
-                             : writeImage(output, outcome.after, &warnings, &error);
-    for (const std::string& text : warnings) warning(text);
-    if (!written) return fileError(kExitFile, error);
-    entry()["written"] = output;
     entry()["checksum_after"] = {outcome.after[chip.request.store]};
-    detail("wrote %s\n", output == "-" ? "standard output" : output.c_str());
-    return kExitOk;
+    return writeResult(output, outcome.after, nullptr);
 }
 
 }  // namespace cuxsum::cli

@@ -4,10 +4,6 @@
 namespace cuxsum::image {
 namespace {
 
-std::string range(uint32_t first, uint32_t length) {
-    return hexAddress(first) + ".." + hexAddress(first + length - 1);
-}
-
 std::string kindText(const Inspection& r) {
     switch (r.kind) {
         case FileKind::kRom16:
@@ -38,7 +34,7 @@ void addFacts(const Inspection& r, const RomFacts& rom, std::vector<std::string>
     const char* title = r.kind == FileKind::kRom16 ? "image"
                         : rom.offset               ? "upper image"
                                                    : "lower image";
-    lines->push_back(std::string(title) + " " + range(rom.offset, kRomSize) + ":");
+    lines->push_back(std::string(title) + " " + hexRange(rom.offset, kRomSize) + ":");
     lines->push_back("  sum of its bytes: " + hexByte(rom.sum) +
                      (rom.sumOk() ? " (right)" : ", not " + hexByte(kExpectedSum)));
     lines->push_back("  fixer at " + hexAddress(rom.offset + kFixerOffset) + ": " +
@@ -53,12 +49,6 @@ void addFacts(const Inspection& r, const RomFacts& rom, std::vector<std::string>
         "  reset vector at " + hexAddress(rom.offset + kResetVectorOffset) + ": " +
         hexAddress(rom.resetVector) +
         (rom.resetVectorInRom ? ", inside 0xC000..0xFFFF" : ", outside 0xC000..0xFFFF"));
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
 }
 
 }  // namespace
@@ -90,17 +80,36 @@ std::vector<std::string> inspectionLines(const Inspection& r, const std::string&
                     kindText(r));
     if (r.kind == FileKind::kOther) return lines;
     if (r.kind == FileKind::kChip32) {
-        lines.push_back("lower half " + range(0, kRomSize) + ": " + lowerText(r));
+        lines.push_back("lower half " + hexRange(0, kRomSize) + ": " + lowerText(r));
     }
     for (const RomFacts& rom : r.roms) addFacts(r, rom, &lines);
     for (const std::string& note : r.notes) lines.push_back("note: " + note);
-    lines.push_back(name + (r.ok ? ": OK" : ": FAILED (" + joined(r.problems) + ")"));
+    for (const std::string& line : verdictLines(r, name)) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> verdictLines(const Inspection& r, const std::string& name) {
+    std::vector<std::string> lines{name + (r.ok ? ": OK" : ": FAILED (" + problemSummary(r) + ")")};
+    for (const std::string& command : fixCommandLines(r, name)) {
+        lines.push_back("fix it with: " + command);
+    }
+    return lines;
+}
+
+std::string problemSummary(const Inspection& r) {
+    std::string text;
+    for (const std::string& problem : r.problems) text += (text.empty() ? "" : "; ") + problem;
+    return text;
+}
+
+std::vector<std::string> fixCommandLines(const Inspection& r, const std::string& name) {
+    std::vector<std::string> lines;
     for (const std::vector<std::string>& command : r.fixCommands) {
         std::vector<std::string> arguments{"cuxsum"};
         for (const std::string& argument : command) {
             arguments.push_back(argument == "FILE" ? name : argument);
         }
-        lines.push_back("fix it with: " + shellLine(arguments));
+        lines.push_back(shellLine(arguments));
     }
     return lines;
 }

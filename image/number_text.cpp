@@ -56,6 +56,10 @@ std::string hexAddress(uint32_t value) {
     return text;
 }
 
+std::string hexRange(uint32_t first, uint32_t length) {
+    return hexAddress(first) + ".." + hexAddress(first + length - 1);
+}
+
 std::string hexByte(uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));

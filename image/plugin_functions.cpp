@@ -12,11 +12,15 @@ std::string lastErrorText(const PluginFunctions& plugin) {
     return text;
 }
 
+CuxsumResult describeMethod(const PluginFunctions& plugin, uint32_t method, ChecksumInfo* info) {
+    std::memset(info, 0, sizeof *info);
+    info->structSize = CUXSUM_CHECKSUM_INFO_SIZE;
+    return plugin.getChecksumInfo(method, info);
+}
+
 std::string methodName(const PluginFunctions& plugin, uint32_t method) {
     ChecksumInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.structSize = CUXSUM_CHECKSUM_INFO_SIZE;
-    if (plugin.getChecksumInfo(method, &info) != CUXSUM_S_OK || info.name[0] == '\0') {
+    if (describeMethod(plugin, method, &info) != CUXSUM_S_OK || info.name[0] == '\0') {
         return "method " + std::to_string(method);
     }
     return std::string(info.name, strnlen(info.name, sizeof info.name));

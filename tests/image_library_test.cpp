@@ -53,14 +53,14 @@ TEST(SettledRun, TheWorstCasesTakeTheCallsTheyNeed) {
 }
 
 TEST(SettledRun, ARegionLongerThanTheStackGetsOneCall) {
-    const image::Request longRegion{1, 0x4000, 0x7FFF, 0x6000, 8};
-    std::vector<uint8_t> bytes(0x8000 + 0x100, 0x11);
-    image::Request r = longRegion;
-    r.end = 0x80FF;
-    EXPECT_FALSE(image::canSettle(r));
-    const image::RunOutcome outcome = image::runSettled(builtIn(), bytes, r);
+    const image::Request wholeUpperHalf{1, 0x4000, 0x7FFF, 0x6000, 8};
+    EXPECT_TRUE(image::canSettle(wholeUpperHalf)) << "exactly 0x4000 bytes still settle";
+    image::Request longer = wholeUpperHalf;
+    longer.end = 0x80FF;
+    EXPECT_FALSE(image::canSettle(longer));
+    const std::vector<uint8_t> bytes(0x8000 + 0x100, 0x11);
+    const image::RunOutcome outcome = image::runSettled(builtIn(), bytes, longer);
     EXPECT_EQ(outcome.calls, 1);
-    EXPECT_TRUE(image::canSettle(longRegion));
 }
 
 TEST(SettledRun, ARefusalKeepsTheTextAndTheImage) {

@@ -25,6 +25,10 @@ struct PluginFunctions {
 // The plug-in's last-error text, read through its own entry point and bounded by its capacity.
 std::string lastErrorText(const PluginFunctions& plugin);
 
+// Asks the plug-in for method `method`'s description, with the record set up as a host sets it
+// (zeroed, its size filled in). Returns the plug-in's result.
+CuxsumResult describeMethod(const PluginFunctions& plugin, uint32_t method, ChecksumInfo* info);
+
 // The method's display name as the plug-in gives it, or "method N" when it gives none.
 std::string methodName(const PluginFunctions& plugin, uint32_t method);
 
@@ -73,9 +77,10 @@ const std::vector<Layout>& layouts();
 // zero before decimal digits, which C would read as octal. Returns "" on success, else why not
 // (a phrase that follows the quoted text: "'010' has a leading zero, ...").
 std::string parseNumber(std::string_view text, uint32_t* value);
-std::string hexAddress(uint32_t value);  // "0x4000": at least four digits
-std::string hexByte(uint8_t value);      // "0xAB"
-std::string hexResult(int32_t result);   // "0x800704D9"
+std::string hexAddress(uint32_t value);                 // "0x4000": at least four digits
+std::string hexRange(uint32_t first, uint32_t length);  // "0x4000..0x7FFF"; length at least 1
+std::string hexByte(uint8_t value);                     // "0xAB"
+std::string hexResult(int32_t result);                  // "0x800704D9"
 std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at,
                      uint32_t count);  // "0x06 0x00"
 
@@ -156,10 +161,19 @@ struct Inspection {
 
 Inspection inspect(const std::vector<uint8_t>& bytes);
 
-// The report as a person reads it, one line each. The verdict line, "NAME: OK" or
-// "NAME: FAILED (what is wrong)", comes after the facts, and the fix commands after it. `name`
-// is the file's name as the user gave it; it stands in for FILE in the fix commands.
+// The report as a person reads it, one line each: the facts, then its verdict lines. `name` is
+// the file's name as the user gave it; it stands in for FILE in the fix commands.
 std::vector<std::string> inspectionLines(const Inspection& inspection, const std::string& name);
+
+// The end of the report: "NAME: OK", or "NAME: FAILED (what is wrong)" and a
+// "fix it with: cuxsum ..." line for each fix command.
+std::vector<std::string> verdictLines(const Inspection& inspection, const std::string& name);
+
+// What is wrong, the problems joined with "; "; "" when it is ok.
+std::string problemSummary(const Inspection& inspection);
+
+// The fix commands as lines a shell runs: "cuxsum apply NAME ...".
+std::vector<std::string> fixCommandLines(const Inspection& inspection, const std::string& name);
 
 // Whether apply may use the chip32 layout on this 32 KiB image without being told: its lower
 // half is blank, or the upper half's copy but for the fixer. Otherwise a second image may live
