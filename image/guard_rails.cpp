@@ -18,8 +18,8 @@ std::string spanText(const Span& span) {
 
 // The bytes the checksum occupies; a width the plug-in does not write occupies none.
 bool storeSpan(const Request& request, Span* span) {
-    if (request.bits != 8 && request.bits != 16 && request.bits != 32) return false;
-    *span = {request.store, uint64_t{request.store} + request.bits / 8 - 1};
+    if (storeWidth(request) == 0) return false;
+    *span = {request.store, uint64_t{request.store} + storeWidth(request) - 1};
     return true;
 }
 

@@ -3,6 +3,15 @@
 
 namespace cuxsum::image {
 
+uint32_t storeWidth(const Request& request) {
+    const bool written = request.bits == 8 || request.bits == 16 || request.bits == 32;
+    return written ? request.bits / 8 : 0;
+}
+
+uint32_t regionLength(const Request& request) {
+    return request.start > request.end ? 0 : request.end - request.start + 1;
+}
+
 const std::vector<Layout>& layouts() {
     // The controller's own start-up check is method 0 over the whole 16 KiB with an 8-bit fixer;
     // on a chip the image is the upper half, copied to the lower one in the same run.

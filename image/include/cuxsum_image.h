@@ -56,6 +56,11 @@ struct Request {
     uint32_t bits = 8;
 };
 
+// Bytes the checksum takes at the store place: 1, 2 or 4; 0 for a width the plug-in never writes.
+uint32_t storeWidth(const Request& request);
+// Bytes in the region; 0 when it is empty (start after end).
+uint32_t regionLength(const Request& request);
+
 struct Layout {
     const char* name;    // "rom16" or "chip32"
     uint32_t imageSize;  // the only file size it fits
@@ -83,6 +88,41 @@ std::string hexByte(uint8_t value);                     // "0xAB"
 std::string hexResult(int32_t result);                  // "0x800704D9"
 std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at,
                      uint32_t count);  // "0x06 0x00"
+
+// ---- Reading a request and choosing one for a file: the decisions every front shares. Each
+// "" means go ahead; otherwise the sentence says why not, and the front adds how its user
+// changes course (an option, a button).
+
+// A checksum width in bits, by the number rules: 8, 16 or 32.
+std::string parseWidth(std::string_view text, uint32_t* bits);
+
+// The five fields of a request as a user typed them; an empty `bits` means 8.
+struct RequestFields {
+    std::string method, start, end, store, bits;
+};
+// Reads every field by the number rules; on failure names the field: "start: '0x' is ...".
+std::string parseRequest(const RequestFields& fields, Request* request);
+
+// The guard rails in the order they are asked: the store place, then the request itself.
+std::string guardRailObjection(uint64_t imageSize, const Request& request);
+
+// The layout a file is handled with: the one named, or the one its size picks.
+struct LayoutChoice {
+    const Layout* layout = nullptr;  // nullptr when refused
+    bool bySize = false;             // picked by the size, not named
+    std::string refusal;             // why no layout fits, when refused
+};
+// `name` empty picks by size. A name that is no layout, or a size that does not fit, is refused.
+LayoutChoice chooseLayout(uint64_t size, std::string_view name);
+
+// Whether running the layout would overwrite what may be a second image: a chip32 layout picked
+// by size over a lower half that is neither blank nor the upper half's copy. Only a write asks.
+std::string overwriteObjection(const std::vector<uint8_t>& bytes, const LayoutChoice& choice);
+
+// Why a file of this size gets no inspection: "" for a 16 KiB image or a 32 KiB chip.
+std::string inspectSizeRefusal(uint64_t size);
+// Why a file of this size makes no chip: "" for a 16 KiB dump.
+std::string stackSizeRefusal(uint64_t size);
 
 // ---- Running a request: once as the host does, or until the image settles
 
@@ -185,6 +225,9 @@ bool lowerHalfMayBeOverwritten(const Inspection& inspection);
 std::string lowerHalfObjection(const Inspection& inspection);
 
 // ---- Making a chip image from a 16 KiB dump
+
+// The dump in the upper half of a blank 32 KiB chip, before any run; empty for another size.
+std::vector<uint8_t> chipFromDump(const std::vector<uint8_t>& dump);
 
 // The dump in the upper half of a blank 32 KiB chip, then the settled chip32 run. A dump of
 // another size is refused by the caller (result stays S_OK and after stays empty here).

@@ -1,0 +1,36 @@
+// invocation.h: what the command line asks for, read once: the command, its files and options,
+// the output mode, or the version, the help or a usage error instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "report/report.h"
+
+namespace cuxsum::cli {
+
+enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack };
+
+struct Invocation {
+    OutputMode mode = OutputMode::kText;
+
+    // When not empty, the run only prints this on standard output: the version, or the help.
+    std::string printed;
+    // When not empty, the words make no run: why not, for a person.
+    std::string usageError;
+    // The parser's own form of a usage error, for text mode, when the parser found it.
+    std::string usageText;
+
+    CommandName command = CommandName::kNone;
+    std::string commandWord;         // "apply", as the report names the command
+    std::vector<std::string> files;  // the images, or stack's one dump
+    std::string pluginPath;          // --plugin, "" for the built-in one
+    ApplyOptions apply;              // apply's; verify reads apply.request
+    StackOptions stack;
+};
+
+// Reads the words (the program's name first) into what they ask for.
+Invocation readCommandLine(const std::vector<std::string>& words);
+
+}  // namespace cuxsum::cli

@@ -1,0 +1,361 @@
+// read_command_line.cpp: the command line read once. The parser's own table of commands and
+// options decides which words are option values; one scan over the words with that table finds
+// the output mode, the version request and every mistake, and the parser then fills the values.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+#include "command_line/invocation.h"
+#include "command_line/program_words.h"
+#include "cuxsum_version.h"
+
+namespace cuxsum::cli {
+namespace {
+
+// Numbers are checked while the command line is parsed, so that a bad one is a usage error
+// naming its option.
+const CLI::Validator kNumber(
+    [](std::string& text) {
+        uint32_t value = 0;
+        const std::string why = image::parseNumber(text, &value);
+        return why.empty() ? std::string() : "'" + text + "' " + why;
+    },
+    "");
+
+// A checksum width as a number of bits, in either notation: 8, 16 or 32.
+const CLI::Validator kWidth(
+    [](std::string& text) {
+        uint32_t bits = 0;
+        return image::parseWidth(text, &bits);
+    },
+    "");
+
+const CLI::Validator kLayoutName(
+    [](std::string& text) {
+        if (image::findLayout(text) != nullptr) return std::string();
+        return "'" + text + "' is not a layout: rom16 (16 KiB image) or chip32 (32 KiB chip)";
+    },
+    "");
+
+// The parser's tables, and the places its values land.
+struct Parser {
+    CLI::App app{
+        "cuxsum: inspects a 14CUX ROM image, and applies or verifies its checksum.\n"
+        "Addresses are decimal or 0x-hexadecimal offsets into the image file.",
+        "cuxsum"};
+    CLI::App* info = nullptr;
+    CLI::App* inspect = nullptr;
+    CLI::App* apply = nullptr;
+    CLI::App* verify = nullptr;
+    CLI::App* stack = nullptr;
+    std::vector<CLI::Option*> applyAddresses, verifyAddresses;
+    std::vector<CLI::Option*> plugins;
+    CLI::Option* output = nullptr;
+    CLI::Option* chip = nullptr;
+    image::RequestFields fields;
+    std::vector<std::string> inspected, files;
+    std::string dump;
+};
+
+std::vector<CLI::Option*> addRequestOptions(CLI::App* command, Parser* p, Invocation* run) {
+    command->add_option("IMAGE", p->files, "The ROM image files ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
+    command
+        ->add_option("--layout", run->apply.request.layout,
+                     "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size "
+                     "picks it")
+        ->check(kLayoutName)
+        ->type_name("NAME");
+    std::vector<CLI::Option*> addresses;
+    addresses.push_back(command
+                            ->add_option("--method", p->fields.method,
+                                         "Checksum method: 0 checksum only, 1 with bin stack")
+                            ->check(kNumber)
+                            ->type_name("N"));
+    addresses.push_back(
+        command->add_option("--start", p->fields.start, "Offset of the region's first byte")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(
+        command->add_option("--end", p->fields.end, "Offset of the region's last byte (inclusive)")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(
+        command->add_option("--store", p->fields.store, "Offset of the checksum's first byte")
+            ->check(kNumber)
+            ->type_name("ADDR"));
+    addresses.push_back(command
+                            ->add_option("--bits", p->fields.bits,
+                                         "Width of the stored checksum: 8 (default), 16 or 32")
+                            ->check(kWidth)
+                            ->type_name("BITS"));
+    command->add_flag("--single-call", run->apply.request.singleCall,
+                      "Make the host's one call instead of settling the image");
+    return addresses;
+}
+
+void addOutputModes(CLI::App* command) {
+    command->add_flag("--quiet", "Print only problems and errors");
+    command->add_flag("--json", "Print one JSON object for the whole run on standard output");
+}
+
+void build(Parser* p, Invocation* run) {
+    CLI::App& app = p->app;
+    app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
+    app.require_subcommand(1);
+    // A path such as /tmp/a.bin is a path on every system, never a Windows-style option.
+    app.allow_windows_style_options(false);
+    app.footer(
+        "Layouts: rom16 is a 16 KiB image (method 0 over 0x0000..0x3FFF, fixer at 0x3FEB);\n"
+        "chip32 a 32 KiB chip (method 1 over 0x4000..0x7FFF, fixer at 0x7FEB).\n"
+        "Numbers are decimal or 0x-hexadecimal, at most 0xFFFFFFFF; the end address is inclusive.\n"
+        "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
+        "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
+        "or loaded.");
+
+    p->info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
+    p->inspect = app.add_subcommand(
+        "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
+    p->inspect->add_option("IMAGE", p->inspected, "The ROM image files ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
+
+    // Only one command runs, so apply and verify fill the same fields.
+    p->apply = app.add_subcommand(
+        "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
+    p->applyAddresses = addRequestOptions(p->apply, p, run);
+    p->output =
+        p->apply
+            ->add_option("--output", run->apply.output,
+                         "Write the result here and leave IMAGE as it is ('-': standard output)")
+            ->type_name("FILE");
+    p->apply->add_flag("--force", run->apply.force,
+                       "Apply a request the guard rails refuse, and replace an existing "
+                       "--output file");
+    p->verify = app.add_subcommand(
+        "verify", "Tell whether the image already holds what apply would write; writes nothing");
+    p->verifyAddresses = addRequestOptions(p->verify, p, run);
+
+    p->stack = app.add_subcommand(
+        "stack", "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
+    p->stack->add_option("DUMP", p->dump, "The 16 KiB image")->required()->type_name("FILE");
+    p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
+                  ->required()
+                  ->type_name("CHIP");
+    p->stack->add_flag("--force", run->stack.force, "Replace CHIP if it exists");
+
+    for (CLI::App* command : {p->info, p->apply, p->verify, p->stack}) {
+        p->plugins.push_back(
+            command
+                ->add_option("--plugin", run->pluginPath,
+                             "Drive this plug-in library instead of the built-in one")
+                ->type_name("LIB"));
+    }
+    for (CLI::App* command : {p->inspect, p->apply, p->verify, p->stack}) {
+        addOutputModes(command);
+    }
+    p->info->add_flag("--json", "Print the description as one JSON object");
+}
+
+bool isOptionWord(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
+// What one scan of the words finds: the flags that choose the output and the version, and the
+// first mistake, named as what it is before the parser would report it as something else (a
+// missing IMAGE for a misspelt option, say).
+struct Scan {
+    bool json = false, quiet = false, version = false;
+    std::string problem;
+    void fail(const std::string& why) {
+        if (problem.empty()) problem = why;
+    }
+};
+
+std::string commandList() {
+    return "the commands are info, inspect, apply, verify and stack";
+}
+
+Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
+    Scan scan;
+    size_t i = 1;
+    // Before the command only --help and --version have a meaning.
+    for (; i < words.size() && isOptionWord(words[i]); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") return scan;
+        if (word == "--version") {
+            scan.version = true;
+        } else if (word != "-h" && word != "--help") {
+            if (word == "--json") scan.json = true;
+            if (word == "--quiet") scan.quiet = true;
+            scan.fail("unknown option '" + word + "'; options follow the command");
+        }
+    }
+    if (i >= words.size()) return scan;
+    const std::string& name = words[i];
+    CLI::App* command = nullptr;
+    for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (candidate->check_name(name)) command = candidate;
+    }
+    if (command == nullptr) {
+        const bool fileLike = name.find_first_of("./\\") != std::string::npos;
+        scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
+                            : "unknown command '" + name + "'") +
+                  "; " + commandList());
+        return scan;
+    }
+    for (++i; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") break;
+        if (!isOptionWord(word)) continue;
+        const size_t equals = word.find('=');
+        const std::string optionName = word.substr(0, equals);
+        if (optionName == "--version") {
+            scan.version = true;
+            continue;
+        }
+        const CLI::Option* option = command->get_option_no_throw(optionName);
+        if (option == nullptr) {
+            if (word[1] != '-' || word.find_first_of("./\\") != std::string::npos) {
+                scan.fail("'" + word + "' is not an option of " + name +
+                          "; a file whose name starts with '-' goes after '--', as in: cuxsum " +
+                          name + " -- " + word);
+            } else {
+                scan.fail("unknown option '" + word + "' for " + name);
+            }
+            continue;
+        }
+        if (option->get_items_expected_max() == 0) {
+            if (equals != std::string::npos) {
+                scan.fail(optionName + " takes no value: '" + word + "'");
+                continue;
+            }
+            if (optionName == "--json") scan.json = true;
+            if (optionName == "--quiet") scan.quiet = true;
+            continue;
+        }
+        // The option's value: after '=', else the next word. A value never starts with "--",
+        // so that an empty variable before another option is never taken for a name.
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 < words.size()) {
+            value = words[++i];
+        } else {
+            scan.fail(optionName + " needs a value");
+            continue;
+        }
+        if (value.rfind("--", 0) == 0) {
+            scan.fail(optionName + " needs a value, and '" + value +
+                      "' is an option; a name that starts with '--' is written as ./" + value);
+        }
+    }
+    return scan;
+}
+
+// The parser's verdict on words it refused, or its help, as it prints them.
+void takeParserExit(CLI::App& app, const CLI::ParseError& e, Invocation* run) {
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);
+    if (code == 0) {
+        run->printed = out.str();
+        return;
+    }
+    run->usageError = e.what();
+    run->usageText = err.str();
+}
+
+}  // namespace
+
+Invocation readCommandLine(const std::vector<std::string>& words) {
+    Invocation run;
+    Parser p;
+    build(&p, &run);
+
+    const Scan scan = scanWords(p.app, words);
+    run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
+    if (scan.version) {
+        run.printed = "cuxsum " CUXSUM_VERSION_TEXT "\n";
+        return run;
+    }
+    if (!scan.problem.empty()) {
+        run.usageError = scan.problem;
+        return run;
+    }
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    try {
+        p.app.parse(static_cast<int>(copy.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        takeParserExit(p.app, e, &run);
+        return run;
+    }
+
+    // An empty value is an unset variable in a script, never a choice.
+    for (CLI::Option* option : {p.output, p.chip}) {
+        if (option->count() > 0 && option->as<std::string>().empty()) {
+            run.usageError = option->get_name() + " is empty; name a file";
+            return run;
+        }
+    }
+    for (CLI::Option* option : p.plugins) {
+        if (option->count() > 0 && run.pluginPath.empty()) {
+            run.usageError = "--plugin is empty; name a plug-in file";
+            return run;
+        }
+    }
+
+    const struct {
+        CLI::App* app;
+        CommandName name;
+    } commands[] = {{p.info, CommandName::kInfo},
+                    {p.inspect, CommandName::kInspect},
+                    {p.apply, CommandName::kApply},
+                    {p.verify, CommandName::kVerify},
+                    {p.stack, CommandName::kStack}};
+    for (const auto& command : commands) {
+        if (command.app->parsed()) {
+            run.command = command.name;
+            run.commandWord = command.app->get_name();
+        }
+    }
+    if (run.command == CommandName::kApply || run.command == CommandName::kVerify) {
+        const auto& addresses =
+            run.command == CommandName::kApply ? p.applyAddresses : p.verifyAddresses;
+        std::string given, missing;
+        for (size_t k = 0; k < 4; ++k) {
+            (addresses[k]->count() > 0 ? given : missing) += " " + addresses[k]->get_name();
+        }
+        const bool bits = addresses[4]->count() > 0;
+        RequestOptions& request = run.apply.request;
+        if (!request.layout.empty() && (!given.empty() || bits)) {
+            run.usageError =
+                "--layout and the address options exclude each other: give one or the other";
+        } else if (given.empty() && bits) {
+            run.usageError = "--bits goes with --method, --start, --end and --store";
+        } else if (!given.empty() && !missing.empty()) {
+            run.usageError = "--method, --start, --end and --store go together; missing:" + missing;
+        } else if (!given.empty()) {
+            request.addressesGiven = true;
+            run.usageError = image::parseRequest(p.fields, &request.request);
+        }
+        if (!run.usageError.empty()) return run;
+    }
+    if (run.command == CommandName::kApply && !run.apply.output.empty() && p.files.size() > 1) {
+        run.usageError = "--output takes one IMAGE; without it, apply fixes each file in place";
+        return run;
+    }
+    run.files = run.command == CommandName::kInspect ? p.inspected
+                : run.command == CommandName::kStack ? std::vector<std::string>{p.dump}
+                                                     : p.files;
+    if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
+        run.usageError = "standard input ('-') can be read once";
+    }
+    return run;
+}
+
+}  // namespace cuxsum::cli

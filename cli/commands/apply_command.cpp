@@ -1,0 +1,125 @@
+// apply_command.cpp: `cuxsum apply`: the checksum (and for method 1 the bin-stack copy) written
+// into an image, settled in one run.
+#include <string>
+#include <vector>
+
+#include "commands/calculation.h"
+#include "commands/commands.h"
+#include "commands/exit_codes.h"
+#include "commands/image_source.h"
+#include "commands/result_target.h"
+#include "image_file.h"
+#include "path_facts.h"
+#include "report/calculation_report.h"
+
+namespace cuxsum::cli {
+namespace {
+
+using image::hexAddress;
+using image::hexByte;
+
+bool inRegion(const image::Request& r, uint64_t offset) {
+    return offset >= r.start && offset <= r.end;
+}
+
+// After the host's single call, the lower twin of every checksum byte inside the region keeps
+// the byte from before the run: the copy is made before the checksum is written.
+void warnStaleLowerCopy(Report& report, const image::Request& r,
+                        const std::vector<uint8_t>& after) {
+    for (uint32_t k = 0; k < image::storeWidth(r); ++k) {
+        const uint64_t at = uint64_t{r.store} + k;
+        if (!inRegion(r, at) || at < CUXSUM_BIN_STACK_OFFSET) continue;
+        const uint32_t place = static_cast<uint32_t>(at);
+        const uint32_t twin = place - CUXSUM_BIN_STACK_OFFSET;
+        if (after[twin] == after[place]) continue;
+        report.warning("the lower copy at " + hexAddress(twin) + " holds " + hexByte(after[twin]) +
+                       ", the byte from before this run, while " + hexAddress(place) +
+                       " now holds " + hexByte(after[place]) +
+                       "; the two halves differ there until apply runs again");
+    }
+}
+
+void reportRunShape(Report& report, const RequestOptions& options, const Calculation& c) {
+    const image::Request& r = c.request;
+    if (!options.singleCall && !image::canSettle(r)) {
+        report.warning(
+            "this region is longer than the bin stack's 0x4000 bytes, so its copy lands "
+            "inside itself and the checksum feeds back through its own copy: repeated calls "
+            "may never agree, and apply made the host's single call");
+    } else if (c.outcome.changingCalls > 1) {
+        report.detail(
+            "settled in %d calls: the checksum lies where the region or its copy reads "
+            "it, so each call saw what the one before wrote\n",
+            c.outcome.changingCalls);
+    }
+    if (options.singleCall && r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK) {
+        warnStaleLowerCopy(report, r, c.outcome.after);
+    }
+}
+
+// What apply refuses before it asks the plug-in: a request the guard rails object to, and a
+// layout picked by size that would copy over what may be a second image.
+int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOptions& options,
+                        const Calculation& c) {
+    if (options.force) return kExitOk;
+    if (options.request.addressesGiven) {
+        const std::string objection = image::guardRailObjection(c.before.size(), c.request);
+        if (!objection.empty()) {
+            return report.fileError(kExitUsage,
+                                    file + ": " + objection + "; --force applies it all the same");
+        }
+        return kExitOk;
+    }
+    image::LayoutChoice choice;
+    choice.layout = c.layout;
+    choice.bySize = c.layoutBySize;
+    const std::string objection = image::overwriteObjection(c.before, choice);
+    if (!objection.empty()) {
+        return report.fileError(kExitUsage, file + ": " + objection +
+                                                "; --layout chip32 copies the upper half over "
+                                                "it, and inspect shows both halves");
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
+             const ApplyOptions& options) {
+    // An image from standard input goes back to standard output; an --output that is the image
+    // itself is the in-place update, with its lock and its check for changes.
+    const bool inPlace =
+        file != "-" && (options.output.empty() || files::isSameFile(options.output, file));
+    const std::string target = !options.output.empty() ? options.output : file;
+    if (files::isStandardOutput(target)) report.moveToErrorStream();
+    if (!options.output.empty() && !options.force && files::isExistingRegularFile(options.output) &&
+        !inPlace) {
+        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
+    }
+    Calculation c;
+    files::ImageFile source;
+    std::string error;
+    const auto use = inPlace ? files::ImageFile::Use::kUpdate : files::ImageFile::Use::kRead;
+    if (!readImageSource(file, &source, use, &c.before, &error)) {
+        return report.fileError(kExitFile, error);
+    }
+    int status = chooseRequest(report, file, options.request, &c);
+    if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
+    if (status == kExitOk) {
+        status = runCalculation(report, plugin, file, options.request.singleCall, &c);
+    }
+    if (status != kExitOk) return status;
+
+    reportHeading(report, file, layoutPhrase(c, true), c);
+    reportChecksumChange(report, c, "");
+    reportRunShape(report, options.request, c);
+    if (inPlace && c.outcome.after == c.before) {
+        // Not even rewritten: the file keeps its inode, links and times.
+        report.entry()["written"] = nullptr;
+        report.detail("%s already holds the result; nothing written\n", file.c_str());
+        return kExitOk;
+    }
+    return writeResult(report, target, c.outcome.after, inPlace ? &source : nullptr);
+}
+
+}  // namespace cuxsum::cli

@@ -1,0 +1,41 @@
+// commands.h: the tool's commands, each run on one file (or none, for info) into the run's
+// report, returning that file's exit code.
+#pragma once
+
+#include <string>
+
+#include "cuxsum_image.h"
+#include "report/report.h"
+
+namespace cuxsum::cli {
+
+// How apply and verify choose their request: a named layout, the address options, or neither,
+// in which case the file's size picks the layout.
+struct RequestOptions {
+    std::string layout;           // --layout NAME, "" when not given
+    bool addressesGiven = false;  // --method, --start, --end and --store were given
+    image::Request request;       // from the address options
+    bool singleCall = false;      // the host's one call instead of a settled run
+};
+
+struct ApplyOptions {
+    RequestOptions request;
+    std::string output;  // where the result goes; "" means back into the image
+    bool force = false;  // do what the guard rails would refuse, replace an existing --output
+};
+
+struct StackOptions {
+    std::string output;  // the chip image to write
+    bool force = false;  // replace it if it exists
+};
+
+int runInfo(Report& report, const image::PluginFunctions& plugin);
+int runInspect(Report& report, const std::string& file);
+int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
+             const ApplyOptions& options);
+int runVerify(Report& report, const image::PluginFunctions& plugin, const std::string& file,
+              const RequestOptions& options);
+int runStack(Report& report, const image::PluginFunctions& plugin, const std::string& dump,
+             const StackOptions& options);
+
+}  // namespace cuxsum::cli

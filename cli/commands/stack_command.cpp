@@ -1,0 +1,46 @@
+// stack_command.cpp: `cuxsum stack`: a 32 KiB chip image, bin stack and checksum settled, from
+// a 16 KiB dump.
+#include <string>
+#include <vector>
+
+#include "commands/calculation.h"
+#include "commands/commands.h"
+#include "commands/exit_codes.h"
+#include "commands/image_source.h"
+#include "commands/result_target.h"
+#include "image_file.h"
+#include "path_facts.h"
+#include "report/calculation_report.h"
+
+namespace cuxsum::cli {
+
+int runStack(Report& report, const image::PluginFunctions& plugin, const std::string& dump,
+             const StackOptions& options) {
+    if (files::isStandardOutput(options.output)) report.moveToErrorStream();
+    if (!options.force && files::isExistingRegularFile(options.output)) {
+        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    files::ImageFile source;
+    if (!readImageSource(dump, &source, files::ImageFile::Use::kRead, &bytes, &error)) {
+        return report.fileError(kExitFile, error);
+    }
+    const std::string refusal = image::stackSizeRefusal(bytes.size());
+    if (!refusal.empty()) return report.fileError(kExitUsage, dump + ": " + refusal);
+
+    Calculation c;
+    c.before = image::chipFromDump(bytes);
+    c.layout = image::findLayout("chip32");
+    c.request = c.layout->request;
+    const int status = runCalculation(report, plugin, dump, false, &c);
+    report.entry()["size"] = bytes.size();
+    if (status != kExitOk) return status;
+    report.detail("%s: the 16 KiB dump goes into the upper half of a 32 KiB chip (27C256)\n",
+                  dump.c_str());
+    reportHeading(report, "", layoutPhrase(c, false), c);
+    reportChecksumChange(report, c, " in the dump");
+    return writeResult(report, options.output, c.outcome.after, nullptr);
+}
+
+}  // namespace cuxsum::cli

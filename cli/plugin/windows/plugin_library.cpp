@@ -1,0 +1,34 @@
+// plugin_library.cpp: the loader on Windows: LoadLibrary and GetProcAddress, as hosts use.
+#include <windows.h>
+
+#include "plugin/plugin_library.h"
+#include "windows/windows_error.h"
+#include "windows/windows_path.h"
+
+namespace cuxsum::cli {
+
+using files::widePath;
+using files::windowsErrorText;
+
+void* openLibrary(const std::string& path, std::string* why) {
+    // The file the user named, never one of that name found along the DLL search path.
+    const std::wstring wide = widePath(path);
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD length = GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
+    const std::wstring file = length > 0 && length < MAX_PATH * 4 ? full : wide;
+    HMODULE library = LoadLibraryW(file.c_str());
+    if (library == nullptr) {
+        *why = windowsErrorText(GetLastError(), path);
+    }
+    return library;
+}
+
+AnyFunction findFunction(void* library, const char* name) {
+    return reinterpret_cast<AnyFunction>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+}  // namespace cuxsum::cli

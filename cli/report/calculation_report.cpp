@@ -1,0 +1,95 @@
+// calculation_report.cpp: headings, checksum changes and differences as apply, verify and stack
+// report them.
+#include "report/calculation_report.h"
+
+#include <cstring>
+
+namespace cuxsum::cli {
+namespace {
+
+using image::hexBytes;
+using image::hexRange;
+
+std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < count && size_t{at} + i < image.size(); ++i) {
+        bytes.push_back(image[at + i]);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void recordCalculation(Report& report, const Calculation& c) {
+    const image::Request& r = c.request;
+    nlohmann::ordered_json& facts = report.entry();
+    facts["size"] = c.before.size();
+    facts["layout"] =
+        c.layout != nullptr ? nlohmann::ordered_json(c.layout->name) : nlohmann::ordered_json();
+    facts["layout_by_size"] = c.layoutBySize;
+    facts["request"] = {{"method", r.method},
+                        {"start", r.start},
+                        {"end", r.end},
+                        {"store", r.store},
+                        {"bits", r.bits}};
+    facts["method_name"] = c.methodName;
+    facts["calls"] = c.outcome.calls;
+    facts["changing_calls"] = c.outcome.changingCalls;
+    facts["settled"] = c.outcome.settled;
+    facts["checksum_before"] = bytesAt(c.before, r.store, image::storeWidth(r));
+    facts["checksum_after"] = bytesAt(c.outcome.after, r.store, image::storeWidth(r));
+}
+
+std::string layoutPhrase(const Calculation& c, bool described) {
+    if (c.layout == nullptr) return "";
+    if (!described) return std::string(c.layout->name) + " layout: ";
+    return std::string(c.layout->name) + " layout (" + c.layout->description +
+           (c.layoutBySize ? ", chosen by the file's size" : "") + "): ";
+}
+
+std::string regionText(const image::Request& request) {
+    if (request.start > request.end) return "empty (start after end)";
+    return hexRange(request.start, image::regionLength(request));
+}
+
+void reportHeading(Report& report, const std::string& subject, const std::string& layout,
+                   const Calculation& c) {
+    const image::Request& r = c.request;
+    report.detail("%s%s%s%s (method %u), region %s\n", subject.c_str(), subject.empty() ? "" : ": ",
+                  layout.c_str(), c.methodName.c_str(), static_cast<unsigned>(r.method),
+                  regionText(r).c_str());
+}
+
+void reportChecksumChange(Report& report, const Calculation& c, const std::string& beforeLabel) {
+    const image::Request& r = c.request;
+    const uint32_t width = image::storeWidth(r);
+    report.detail("checksum at %s (%u bits): %s%s -> %s\n", image::hexAddress(r.store).c_str(),
+                  static_cast<unsigned>(r.bits), hexBytes(c.before, r.store, width).c_str(),
+                  beforeLabel.c_str(), hexBytes(c.outcome.after, r.store, width).c_str());
+    if (r.method != CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK) return;
+    const uint32_t length = image::regionLength(r);
+    if (length == 0) {
+        report.detail("bin stack: nothing copied: the region is empty\n");
+        return;
+    }
+    report.detail("bin stack: copied %s from %s to %s\n", byteCount(length).c_str(),
+                  hexRange(r.start, length).c_str(),
+                  hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, length).c_str());
+}
+
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Difference d;
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    // Most images agree: one fast pass, and the byte count only where they do not.
+    if (common == 0 || std::memcmp(a.data(), b.data(), common) == 0) return d;
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
+    }
+    return d;
+}
+
+std::string byteCount(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace cuxsum::cli

@@ -1,0 +1,43 @@
+// calculation_report.h: what apply, verify and stack report about one request on one image, in
+// the same lines and the same JSON keys for the same facts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/calculation.h"
+#include "report/report.h"
+
+namespace cuxsum::cli {
+
+// The request and the run in the file's JSON entry: size, layout, request, method name, calls,
+// whether it settled, and the checksum bytes before and after.
+void recordCalculation(Report& report, const Calculation& c);
+
+// "rom16 layout (16 KiB image, chosen by the file's size): " with `described`, "rom16 layout: "
+// without; "" when the addresses were given.
+std::string layoutPhrase(const Calculation& c, bool described);
+
+// "SUBJECT: LAYOUT CHECKSUM ONLY (method 0), region 0x0000..0x3FFF"; no "SUBJECT: " when empty.
+void reportHeading(Report& report, const std::string& subject, const std::string& layout,
+                   const Calculation& c);
+
+// "checksum at 0x3FEB (8 bits): 0x00 -> 0x7D" (`beforeLabel` after the old bytes, as " in the
+// dump"), and for the bin stack what it copied from where to where.
+void reportChecksumChange(Report& report, const Calculation& c, const std::string& beforeLabel);
+
+// "0x4000..0x7FFF", or "empty (start after end)".
+std::string regionText(const image::Request& request);
+
+// Bytes where a and b differ, and the first of them.
+struct Difference {
+    uint64_t count = 0;
+    uint32_t first = 0;
+};
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// "1 byte", "12 bytes".
+std::string byteCount(uint64_t count);
+
+}  // namespace cuxsum::cli

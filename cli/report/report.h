@@ -1,0 +1,86 @@
+// report.h: what one run of the tool reports, in the form the user chose: text, the problems
+// alone (--quiet), or one JSON object for the whole run (--json). Commands say what happened to
+// each file here; the report decides what reaches the terminal or the script.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+
+namespace cuxsum::cli {
+
+enum class OutputMode { kText, kQuiet, kJson };
+
+class Report {
+  public:
+    // `out` is where the report goes (standard output), `err` where errors and warnings go.
+    Report(OutputMode mode, std::FILE* out, std::FILE* err);
+
+    OutputMode mode() const { return mode_; }
+
+    // The image itself goes to standard output: the report moves to the error stream, so that
+    // the image's stream carries the image alone.
+    void moveToErrorStream();
+    std::FILE* stream() const { return stream_; }
+
+    // A line of detail about the current file: shown in text mode only.
+    void detail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A line of the report shown in text mode, and in quiet mode too when `problem`.
+    void line(const std::string& text, bool problem = false);
+
+    // "cuxsum: TEXT" on the error stream, in every mode.
+    void error(const std::string& text);
+
+    // A warning: on the error stream in every mode, and in the file's JSON entry.
+    void warning(const std::string& text);
+
+    // Starts the entry for one file, and ends it with its exit code and result line:
+    // "FILE: OK" in text mode, "FILE: FAILED (reason)" in text and quiet mode.
+    void beginFile(const std::string& file);
+    void endFile(int exitCode);
+
+    // The current file's command printed its own result line (inspect, whose verdict is part of
+    // its report): endFile adds none.
+    void resultLineShown();
+
+    // Why the current file failed, for its result line and its entry ("differs from ...").
+    void setFailure(const std::string& reason);
+
+    // A refusal or error for the current file: "cuxsum: TEXT" on the error stream, the entry's
+    // error and its failure. Returns `exitCode`, so that a command can `return fileError(...)`.
+    int fileError(int exitCode, const std::string& text);
+
+    // The current file's JSON entry, for the facts a command reports.
+    nlohmann::ordered_json& entry() { return current_; }
+
+    // Facts of the run itself beside its files, such as the plug-in's description.
+    nlohmann::ordered_json& runFacts() { return extra_; }
+
+    // The run is over: in JSON mode prints the one object, with `command` and the run's exit
+    // code; in the other modes, a summary on the error stream when any file failed.
+    void finishRun(const std::string& command, int exitCode);
+
+    // A usage error before any file was handled, in the chosen form. Returns the usage exit code.
+    int usageFailure(const std::string& text);
+
+    // Another failure before any file was handled (a plug-in that cannot be loaded), in the
+    // chosen form. Returns `exitCode`.
+    int runFailure(int exitCode, const std::string& text);
+
+  private:
+    void printJson(const std::string& command, int exitCode, const nlohmann::ordered_json& error);
+
+    OutputMode mode_;
+    std::FILE* stream_;
+    std::FILE* err_;
+    nlohmann::ordered_json files_ = nlohmann::ordered_json::array();
+    nlohmann::ordered_json current_ = nlohmann::ordered_json::object();
+    nlohmann::ordered_json extra_ = nlohmann::ordered_json::object();
+    std::string currentFile_;
+    std::string currentFailure_;
+    bool currentShown_ = false;
+    int handled_ = 0, failed_ = 0;
+};
+
+}  // namespace cuxsum::cli

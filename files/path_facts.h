@@ -1,0 +1,19 @@
+// path_facts.h: what the commands ask of a path before they decide to write there.
+#pragma once
+
+#include <string>
+
+namespace cuxsum::files {
+
+// Whether a regular file (not a device, pipe or folder) stands at `path`, through links.
+bool isExistingRegularFile(const std::string& path);
+
+// Whether the two paths name the same file, through links; false when either does not exist.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// Whether writing to `path` writes to this process's standard output: "-", or a path to the
+// file, pipe or device that standard output is. Such a path is written through descriptor 1,
+// never replaced, so that whatever the shell opened gets the bytes.
+bool isStandardOutput(const std::string& path);
+
+}  // namespace cuxsum::files

@@ -1,0 +1,28 @@
+// path_facts.cpp: file facts on Linux, from stat.
+#include <sys/stat.h>
+
+#include "path_facts.h"
+
+namespace cuxsum::files {
+
+bool isExistingRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isStandardOutput(const std::string& path) {
+    if (path == "-") return true;
+    struct stat target {
+    }, out{};
+    if (::stat(path.c_str(), &target) != 0 || ::fstat(1, &out) != 0) return false;
+    return target.st_dev == out.st_dev && target.st_ino == out.st_ino;
+}
+
+}  // namespace cuxsum::files

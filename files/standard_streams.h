@@ -1,0 +1,17 @@
+// standard_streams.h: an image read from standard input or written to standard output, as bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cuxsum::files {
+
+// Reads standard input whole, under the limits every image keeps (not empty, under 4 GiB, in
+// memory). On failure returns false with `error` saying why.
+bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error);
+
+// Writes the image to standard output and flushes it. On failure returns false with `error`.
+bool writeStandardOutput(const std::vector<uint8_t>& bytes, std::string* error);
+
+}  // namespace cuxsum::files

@@ -1,0 +1,13 @@
+// binary_streams.cpp: standard streams switched out of the C library's text mode.
+#include <fcntl.h>
+#include <io.h>
+
+#include "binary_streams.h"
+
+namespace cuxsum::files {
+
+void useBinaryMode(std::FILE* stream) {
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+}  // namespace cuxsum::files
