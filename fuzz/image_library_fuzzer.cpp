@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_builtin_plugin.h"
 #include "cuxsum_image.h"
 #include "input_reader.h"
 #include "support/reference_calculation.h"
@@ -20,11 +21,6 @@ void require(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "image_library_fuzzer: %s\n", what);
     std::abort();
-}
-
-image::PluginFunctions builtIn() {
-    return {ORVXGetChecksumPluginInfo, ORVXGetChecksumInfo, ORVXCalculateChecksum,
-            ORVXGetLastErrorMessage};
 }
 
 // The rest of the input as an image of `size` bytes, repeated to fill it.
@@ -66,7 +62,7 @@ void checkInspection(InputReader& input) {
     std::vector<uint8_t> fixed = bytes;
     for (const std::vector<std::string>& command : report.fixCommands) {
         const image::RunOutcome outcome =
-            image::runSettled(builtIn(), fixed, requestOf(command, fixed.size()));
+            image::runSettled(image::builtInPlugin(), fixed, requestOf(command, fixed.size()));
         require(outcome.result == CUXSUM_S_OK && outcome.settled, "the fix was refused");
         fixed = outcome.after;
     }
@@ -84,7 +80,7 @@ void checkSettling(InputReader& input) {
     r.bits = input.pick({8, 16, 32, 0, 24});
     const std::vector<uint8_t> bytes = imageOf(input, size);
 
-    const image::RunOutcome outcome = image::runSettled(builtIn(), bytes, r);
+    const image::RunOutcome outcome = image::runSettled(image::builtInPlugin(), bytes, r);
 
     std::vector<uint8_t> model = bytes;
     ChecksumCalculation record{};

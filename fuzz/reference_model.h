@@ -9,6 +9,7 @@
 
 #include "cuxsum.h"
 #include "support/reference_calculation.h"
+#include "support/expected_identity.h"
 
 namespace cuxsum::fuzz {
 
@@ -33,14 +34,12 @@ inline int32_t modelPluginInfo(bool null, std::vector<uint8_t>* record) {
     uint8_t* r = record->data();
     if (r[0] != 0xC4 || r[1] != 0x02 || r[2] != 0 || r[3] != 0) return CUXSUM_E_PRODUCT_VERSION;
     putU32(r + 4, 1);
-    const uint8_t guid[16] = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58, 0x0A, 0x4F,
-                              0xB2, 0x6D, 0xC9, 0x4A, 0x1E, 0x5F, 0x03, 0xD7};
-    std::memcpy(r + 8, guid, 16);
+    std::memcpy(r + 8, test::kExpectedGuidBytes, 16);
     putU32(r + 24, 2);
-    modelCopy(50, "14CUX Vantrell Checksum Plug-in 2.0", r + 28);
-    modelCopy(512, "14CUX Checksum Plug-In based on Anselm Kory's example DLL", r + 78);
-    modelCopy(100, "Dorian Valecki", r + 590);
-    modelCopy(15, "2.0.0", r + 690);
+    modelCopy(50, test::kExpectedName, r + 28);
+    modelCopy(512, test::kExpectedDescription, r + 78);
+    modelCopy(100, test::kExpectedAuthor, r + 590);
+    modelCopy(15, test::kExpectedVersion, r + 690);
     return CUXSUM_S_OK;
 }
 

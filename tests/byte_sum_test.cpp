@@ -49,7 +49,8 @@ TEST_P(BytePasses, SumsEqualThePlainLoop) {
     const std::vector<uint8_t> bytes = randomBytes(70000 + 64, 7);
     for (size_t length : lengths()) {
         // Every alignment a 64-byte vector can meet.
-        for (size_t offset = 0; offset<64; offset += length> 300 ? 7 : 1) {
+        const size_t step = length > 300 ? 7 : 1;
+        for (size_t offset = 0; offset < 64; offset += step) {
             ASSERT_EQ(sumBytes(bytes.data() + offset, length),
                       plainSum(bytes.data() + offset, length))
                 << "length " << length << ", offset " << offset;

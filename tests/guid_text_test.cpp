@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/record_bytes.h"
+#include "support/expected_identity.h"
 
 #if defined(_WIN32)
 #include <rpc.h>
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr char kText[] = "7E3D9B42-58C1-4F0A-B26D-C94A1E5F03D7";
-const std::vector<uint8_t> kBytes = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58, 0x0A, 0x4F,
-                                     0xB2, 0x6D, 0xC9, 0x4A, 0x1E, 0x5F, 0x03, 0xD7};
+constexpr const char* kText = cuxsum::test::kExpectedGuidText;
+const std::vector<uint8_t> kBytes(std::begin(cuxsum::test::kExpectedGuidBytes),
+                                  std::end(cuxsum::test::kExpectedGuidBytes));
 
 TEST(GuidText, OursGivesTheWindowsLayout) {
     CuxsumGuid guid{};

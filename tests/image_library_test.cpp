@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_builtin_plugin.h"
 #include "cuxsum_image.h"
 #include "support/record_bytes.h"
 
 namespace {
 
 namespace image = cuxsum::image;
-
-image::PluginFunctions builtIn() {
-    return {ORVXGetChecksumPluginInfo, ORVXGetChecksumInfo, ORVXCalculateChecksum,
-            ORVXGetLastErrorMessage};
-}
 
 // A chip whose every byte differs from its neighbours, so that each call's copy shows.
 std::vector<uint8_t> patternedChip() {
@@ -42,12 +38,12 @@ TEST(SettledRun, TheWorstCasesTakeTheCallsTheyNeed) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> chip = patternedChip();
-        const image::RunOutcome settled = image::runSettled(builtIn(), chip, c.request);
+        const image::RunOutcome settled = image::runSettled(image::builtInPlugin(), chip, c.request);
         ASSERT_EQ(settled.result, CUXSUM_S_OK) << c.name;
         EXPECT_TRUE(settled.settled) << c.name;
         EXPECT_EQ(settled.changingCalls, c.changingCalls) << c.name;
         // One more call over the result changes nothing: what verify relies on.
-        const image::RunOutcome again = image::runOnce(builtIn(), settled.after, c.request);
+        const image::RunOutcome again = image::runOnce(image::builtInPlugin(), settled.after, c.request);
         EXPECT_EQ(cuxsum::test::firstDifference(again.after, settled.after), "") << c.name;
     }
 }
@@ -59,14 +55,14 @@ TEST(SettledRun, ARegionLongerThanTheStackGetsOneCall) {
     longer.end = 0x80FF;
     EXPECT_FALSE(image::canSettle(longer));
     const std::vector<uint8_t> bytes(0x8000 + 0x100, 0x11);
-    const image::RunOutcome outcome = image::runSettled(builtIn(), bytes, longer);
+    const image::RunOutcome outcome = image::runSettled(image::builtInPlugin(), bytes, longer);
     EXPECT_EQ(outcome.calls, 1);
 }
 
 TEST(SettledRun, ARefusalKeepsTheTextAndTheImage) {
     const std::vector<uint8_t> chip = patternedChip();
     const image::RunOutcome outcome =
-        image::runSettled(builtIn(), chip, {1, 0x4000, 0x7FFF, 0x7FFF, 16});
+        image::runSettled(image::builtInPlugin(), chip, {1, 0x4000, 0x7FFF, 0x7FFF, 16});
     EXPECT_EQ(outcome.result, CUXSUM_E_INCORRECT_ADDRESS);
     EXPECT_EQ(outcome.text, "Checksum store address is beyond data size");
     EXPECT_EQ(cuxsum::test::firstDifference(outcome.after, chip), "");
@@ -119,10 +115,10 @@ TEST(Inspect, ReadsTheFactsAndJudgesTheHalves) {
     EXPECT_FALSE(facts.ok);
 
     const image::RunOutcome fixed =
-        image::runSettled(builtIn(), rom, image::findLayout("rom16")->request);
+        image::runSettled(image::builtInPlugin(), rom, image::findLayout("rom16")->request);
     EXPECT_TRUE(image::inspect(fixed.after).ok) << "a bad reset vector is a note, not a fault";
 
-    const image::RunOutcome chip = image::stackDump(builtIn(), fixed.after);
+    const image::RunOutcome chip = image::stackDump(image::builtInPlugin(), fixed.after);
     const image::Inspection stacked = image::inspect(chip.after);
     EXPECT_EQ(stacked.lower, image::LowerHalf::kCopy);
     EXPECT_TRUE(stacked.ok);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/expected_identity.h"
 #include "support/last_error_text.h"
 #include "support/record_bytes.h"
 #include "support/result_text.h"
@@ -16,9 +17,6 @@ using cuxsum::test::firstDifference;
 using cuxsum::test::hex;
 using cuxsum::test::lastError;
 
-const uint8_t kGuidBytes[16] = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58, 0x0A, 0x4F,
-                                0xB2, 0x6D, 0xC9, 0x4A, 0x1E, 0x5F, 0x03, 0xD7};
-
 std::vector<uint8_t> expectedAfter(const ChecksumPluginInfo& before) {
     std::vector<uint8_t> expected = bytesOf(before);
     auto put = [&](size_t offset, const void* bytes, size_t count) {
@@ -27,12 +25,12 @@ std::vector<uint8_t> expectedAfter(const ChecksumPluginInfo& before) {
     const uint8_t one[4] = {1, 0, 0, 0};
     const uint8_t two[4] = {2, 0, 0, 0};
     put(4, one, 4);
-    put(8, kGuidBytes, 16);
+    put(8, cuxsum::test::kExpectedGuidBytes, 16);
     put(24, two, 4);
-    put(28, "14CUX Vantrell Checksum Plug-in 2.0", 36);
-    put(78, "14CUX Checksum Plug-In based on Anselm Kory's example DLL", 58);
-    put(590, "Dorian Valecki", 15);
-    put(690, "2.0.0", 6);
+    put(28, cuxsum::test::kExpectedName, sizeof cuxsum::test::kExpectedName);
+    put(78, cuxsum::test::kExpectedDescription, sizeof cuxsum::test::kExpectedDescription);
+    put(590, cuxsum::test::kExpectedAuthor, sizeof cuxsum::test::kExpectedAuthor);
+    put(690, cuxsum::test::kExpectedVersion, sizeof cuxsum::test::kExpectedVersion);
     return expected;
 }
 

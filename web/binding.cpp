@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "cuxsum_builtin_plugin.h"
 #include "cuxsum_image.h"
 
 namespace {
@@ -18,8 +19,7 @@ namespace image = cuxsum::image;
 using emscripten::val;
 
 // The plug-in linked into this module, reached exactly as the tool reaches its built-in one.
-const image::PluginFunctions kPlugin{ORVXGetChecksumPluginInfo, ORVXGetChecksumInfo,
-                                     ORVXCalculateChecksum, ORVXGetLastErrorMessage};
+const image::PluginFunctions kPlugin = image::builtInPlugin();
 
 std::vector<uint8_t> bytesOf(const val& array) {
     return emscripten::convertJSArrayToNumberVector<uint8_t>(array);
@@ -131,53 +131,36 @@ val inspectImage(const val& array, const std::string& name) {
 // addresses. A chip whose lower half may hold a second image is left alone unless forced.
 val fixImage(const val& array, const std::string& name, bool force) {
     const std::vector<uint8_t> bytes = bytesOf(array);
-    const image::Layout* layout = image::layoutForSize(bytes.size());
-    if (layout == nullptr) {
-        return refusal("the file is " + std::to_string(bytes.size()) +
-                       " bytes long, which no layout fits (a 14CUX image is 16384 bytes, a chip "
-                       "32768): give the method and addresses under Advanced");
+    const image::LayoutChoice choice = image::chooseLayout(bytes.size(), "");
+    if (choice.layout == nullptr) {
+        return refusal(choice.refusal + ": give the method and addresses under Advanced");
     }
-    if (bytes.size() == image::kChipSize && !force) {
-        const std::string objection = image::lowerHalfObjection(image::inspect(bytes));
-        if (!objection.empty()) {
-            return refusal(objection +
-                           "; fixing the chip copies the upper half over it: tick \"force\" "
-                           "to have it overwritten");
-        }
+    const std::string objection = force ? "" : image::overwriteObjection(bytes, choice);
+    if (!objection.empty()) {
+        return refusal(objection +
+                       "; fixing the chip copies the upper half over it: tick \"force\" "
+                       "to have it overwritten");
     }
-    return outcomeOf(image::runSettled(kPlugin, bytes, layout->request), name);
-}
-
-// One number field of the advanced request, by the tool's strict rules; "" when it reads.
-std::string readNumber(const std::string& field, const std::string& text, uint32_t* value) {
-    const std::string why = image::parseNumber(text, value);
-    return why.empty() ? why : field + ": '" + text + "' " + why;
+    return outcomeOf(image::runSettled(kPlugin, bytes, choice.layout->request), name);
 }
 
 // The advanced request: the fields as the user typed them, read and guarded as the tool reads
 // and guards its options, then the settled run.
 val applyRequest(const val& array, const std::string& name, const val& fields, bool force) {
+    image::RequestFields typed;
+    typed.method = fields["method"].as<std::string>();
+    typed.start = fields["start"].as<std::string>();
+    typed.end = fields["end"].as<std::string>();
+    typed.store = fields["store"].as<std::string>();
+    typed.bits = fields["bits"].as<std::string>();
+    // The page's field is never left blank for the default: an empty one is a mistake there.
+    if (typed.bits.empty()) return refusal("bits: '' is empty");
     image::Request request;
-    const struct {
-        const char* field;
-        uint32_t* value;
-    } numbers[] = {{"method", &request.method},
-                   {"start", &request.start},
-                   {"end", &request.end},
-                   {"store", &request.store},
-                   {"bits", &request.bits}};
-    for (const auto& number : numbers) {
-        const std::string why =
-            readNumber(number.field, fields[number.field].as<std::string>(), number.value);
-        if (!why.empty()) return refusal(why);
-    }
-    if (request.bits != 8 && request.bits != 16 && request.bits != 32) {
-        return refusal("bits: " + std::to_string(request.bits) + " is not 8, 16 or 32");
-    }
+    const std::string why = image::parseRequest(typed, &request);
+    if (!why.empty()) return refusal(why);
     const std::vector<uint8_t> bytes = bytesOf(array);
     if (!force) {
-        std::string objection = image::storePlaceObjection(bytes.size(), request);
-        if (objection.empty()) objection = image::requestObjection(request);
+        const std::string objection = image::guardRailObjection(bytes.size(), request);
         if (!objection.empty()) return refusal(objection + "; tick \"force\" to run it anyway");
     }
     return outcomeOf(image::runSettled(kPlugin, bytes, request), name);
@@ -186,10 +169,8 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
 // A 16 KiB dump made into the 32 KiB chip that holds it twice.
 val stackImage(const val& array, const std::string& name) {
     const std::vector<uint8_t> bytes = bytesOf(array);
-    if (bytes.size() != image::kRomSize) {
-        return refusal("the file is " + std::to_string(bytes.size()) +
-                       " bytes long; only a 16 KiB (16384-byte) dump makes a chip image");
-    }
+    const std::string why = image::stackSizeRefusal(bytes.size());
+    if (!why.empty()) return refusal(why);
     return outcomeOf(image::stackDump(kPlugin, bytes), name);
 }
 

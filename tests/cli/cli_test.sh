@@ -146,7 +146,8 @@ usage() {  # NAME TEXT ARGS...
   cuxsum "$@"
   expect_rc 2 "$name" && expect_text err "$text" "$name" && expect_text err "--help" "$name" && ok
 }
-usage "no command" "" 
+cp sample.bin usage-before.bin
+usage "no command" ""
 usage "missing method" "--method" apply sample.bin --start 0 --end 1 --store 2
 usage "octal-looking start" "--start: '010'" apply sample.bin --method 0 --start 010 --end 0x7FF0 --store 2
 usage "signed end" "--end: '-1'" apply sample.bin --method 0 --start 0 --end -1 --store 2
@@ -157,7 +158,7 @@ usage "bad width" "--bits: '24' is not 8, 16 or 32" apply sample.bin --method 0 
 fresh img.bin
 cuxsum apply img.bin --method 0x1 --start 16384 --end 0X7FDF --store 0x7fe0 --bits 0x10
 expect_rc 0 "numbers in either notation" && expect_text out "(16 bits)" "numbers in either notation" && ok
-cmp -s rom.bin <("$make_sample" /dev/stdout) && ok || bad "a usage error touched the sample"
+cmp -s sample.bin usage-before.bin && ok || bad "a usage error touched the image it was given"
 
 # --- other plug-ins through the platform loader
 fresh img.bin

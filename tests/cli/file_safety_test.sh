@@ -8,33 +8,10 @@ on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 # The sanitizers reserve terabytes of address space, so that a memory limit ends them at once.
 sanitized=$([ -n "${ASAN_OPTIONS:-}" ] && echo yes || echo no)
 
-work=$(mktemp -d)
-chmod 755 "$work"
 user=""
-cleanup() {
-  [ -n "$user" ] && userdel "$user" 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+source "$(dirname "$0")/tool_harness.sh"
+at_exit '[ -n "$user" ] && userdel "$user" 2>/dev/null'
 "$make_sample" sample.bin
-
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out 2>/dev/null)" "$(cat err 2>/dev/null)"; }
-
-# as=(...) runs the tool as another user; empty runs it as this one.
-as=()
-# cuxsum ARGS...: runs the tool; leaves stdout in ./out, stderr in ./err and the status in $rc.
-cuxsum() {
-  if [ -n "$emulator" ]; then "${as[@]}" "$emulator" "$tool" "$@" >out 2>err; else "${as[@]}" "$tool" "$@" >out 2>err; fi
-  rc=$?
-  tr -d '\r' <out >out.n && mv out.n out
-  tr -d '\r' <err >err.n && mv err.n err
-}
-expect_rc() { [ "$rc" -eq "$1" ] || { bad "$2: exit $rc, expected $1"; return 1; }; }
-expect_text() { grep -qF -- "$2" "$1" || { bad "$3: $1 lacks '$2'"; return 1; }; }
 # What must not change about a file that is refused: inode, mode, owner, links and bytes.
 snap() { printf '%s %s' "$(stat -c '%i %a %u %g %h' "$1")" "$(cksum <"$1")"; }
 leftovers() { find "${1:-.}" -name '*.cuxsum-*' | grep -q .; }
@@ -307,5 +284,4 @@ done
 
 exec 7>&-
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" -eq 0 ]
+finish

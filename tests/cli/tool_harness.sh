@@ -4,16 +4,28 @@
 # leaves the script in a fresh folder of its own, removed at exit.
 
 work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+# A script may add to what is undone at exit (a throwaway user, say) through at_exit.
+exit_steps=()
+at_exit() { exit_steps+=("$1"); }
+cleanup() {
+  local step
+  for step in "${exit_steps[@]}"; do eval "$step"; done
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cd "$work" || exit 1
 
 passed=0 failed=0
 ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out)" "$(cat err)"; }
+bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out 2>/dev/null)" "$(cat err 2>/dev/null)"; }
 
+# as=(...) runs the tool as another user; empty runs it as this one.
+as=()
 # cuxsum ARGS...: runs the tool; leaves stdout in ./out, stderr in ./err and the status in $rc.
 cuxsum() {
-  if [ -n "$emulator" ]; then "$emulator" "$tool" "$@" >out 2>err; else "$tool" "$@" >out 2>err; fi
+  if [ -n "$emulator" ]; then "${as[@]}" "$emulator" "$tool" "$@" >out 2>err; else "${as[@]}" "$tool" "$@" >out 2>err; fi
   rc=$?
   tr -d '\r' <out >out.n && mv out.n out
   tr -d '\r' <err >err.n && mv err.n err

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "support/expected_identity.h"
 
 namespace {
 
@@ -57,14 +58,12 @@ TEST_F(Host, DescribesThePlugin) {
     std::memset(&info, 0xCC, sizeof info);
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
     ASSERT_EQ(pluginInfo_(&info), CUXSUM_S_OK);
-    const uint8_t guid[16] = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58, 0x0A, 0x4F,
-                              0xB2, 0x6D, 0xC9, 0x4A, 0x1E, 0x5F, 0x03, 0xD7};
-    EXPECT_EQ(std::memcmp(&info.pluginGuid, guid, 16), 0) << "parsed by UuidFromStringA";
+    EXPECT_EQ(std::memcmp(&info.pluginGuid, cuxsum::test::kExpectedGuidBytes, 16), 0) << "parsed by UuidFromStringA";
     EXPECT_EQ(info.headerCode, 1u);
     EXPECT_EQ(info.checksumCount, 2u);
-    EXPECT_STREQ(info.name, "14CUX Vantrell Checksum Plug-in 2.0");
-    EXPECT_STREQ(info.author, "Dorian Valecki");
-    EXPECT_STREQ(info.version, "2.0.0");
+    EXPECT_STREQ(info.name, cuxsum::test::kExpectedName);
+    EXPECT_STREQ(info.author, cuxsum::test::kExpectedAuthor);
+    EXPECT_STREQ(info.version, cuxsum::test::kExpectedVersion);
     EXPECT_EQ(static_cast<uint8_t>(info.version[6]), 0xCC);
 }
 
@@ -141,7 +140,7 @@ TEST(HostFile, CarriesItsVersionResource) {
         }
         return std::string(value);
     };
-    EXPECT_EQ(text("ProductName"), "14CUX Vantrell Checksum Plug-in 2.0");
+    EXPECT_EQ(text("ProductName"), cuxsum::test::kExpectedName);
     EXPECT_EQ(text("FileVersion"), "2.0.0.0");
     EXPECT_EQ(text("ProductVersion"), "2.0.0.0");
     EXPECT_EQ(text("OriginalFilename"), "cuxsum.dll");

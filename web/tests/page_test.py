@@ -230,8 +230,8 @@ class PageTest(unittest.TestCase):
     def test_files_the_page_cannot_fix(self):
         cases = (
             ("short.bin", b"\x00" * 1000, ["short.bin is 1000 bytes", "neither"],
-             ["1000 bytes long", "no layout fits"]),
-            ("empty.bin", b"", ["empty.bin is empty"], ["0 bytes long"]),
+             ["the file is 1000 bytes", "no layout fits"]),
+            ("empty.bin", b"", ["empty.bin is empty"], ["the file is 0 bytes"]),
         )
         for name, data, on_open, on_fix in cases:
             with self.subTest(name):
