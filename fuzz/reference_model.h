@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cuxsum.h"
-#include "support/reference_calculation.h"
 #include "support/expected_identity.h"
+#include "support/reference_calculation.h"
 
 namespace cuxsum::fuzz {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/record_bytes.h"
 #include "support/expected_identity.h"
+#include "support/record_bytes.h"
 
 #if defined(_WIN32)
 #include <rpc.h>

@@ -38,12 +38,14 @@ TEST(SettledRun, TheWorstCasesTakeTheCallsTheyNeed) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> chip = patternedChip();
-        const image::RunOutcome settled = image::runSettled(image::builtInPlugin(), chip, c.request);
+        const image::RunOutcome settled =
+            image::runSettled(image::builtInPlugin(), chip, c.request);
         ASSERT_EQ(settled.result, CUXSUM_S_OK) << c.name;
         EXPECT_TRUE(settled.settled) << c.name;
         EXPECT_EQ(settled.changingCalls, c.changingCalls) << c.name;
         // One more call over the result changes nothing: what verify relies on.
-        const image::RunOutcome again = image::runOnce(image::builtInPlugin(), settled.after, c.request);
+        const image::RunOutcome again =
+            image::runOnce(image::builtInPlugin(), settled.after, c.request);
         EXPECT_EQ(cuxsum::test::firstDifference(again.after, settled.after), "") << c.name;
     }
 }

@@ -58,7 +58,8 @@ TEST_F(Host, DescribesThePlugin) {
     std::memset(&info, 0xCC, sizeof info);
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
     ASSERT_EQ(pluginInfo_(&info), CUXSUM_S_OK);
-    EXPECT_EQ(std::memcmp(&info.pluginGuid, cuxsum::test::kExpectedGuidBytes, 16), 0) << "parsed by UuidFromStringA";
+    EXPECT_EQ(std::memcmp(&info.pluginGuid, cuxsum::test::kExpectedGuidBytes, 16), 0)
+        << "parsed by UuidFromStringA";
     EXPECT_EQ(info.headerCode, 1u);
     EXPECT_EQ(info.checksumCount, 2u);
     EXPECT_STREQ(info.name, cuxsum::test::kExpectedName);

@@ -13,8 +13,7 @@ inline constexpr char kExpectedAuthor[] = "Dorian Valecki";
 inline constexpr char kExpectedVersion[] = "2.0.0";
 inline constexpr char kExpectedGuidText[] = "7E3D9B42-58C1-4F0A-B26D-C94A1E5F03D7";
 // The GUID as the record holds it: its first three fields little-endian.
-inline constexpr uint8_t kExpectedGuidBytes[16] = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58,
-                                                   0x0A, 0x4F, 0xB2, 0x6D, 0xC9, 0x4A,
-                                                   0x1E, 0x5F, 0x03, 0xD7};
+inline constexpr uint8_t kExpectedGuidBytes[16] = {0x42, 0x9B, 0x3D, 0x7E, 0xC1, 0x58, 0x0A, 0x4F,
+                                                   0xB2, 0x6D, 0xC9, 0x4A, 0x1E, 0x5F, 0x03, 0xD7};
 
 }  // namespace cuxsum::test

@@ -1,0 +1,155 @@
+// image_text_test.cpp: the image library's rules for what people type and read: numbers, request
+// fields, fix commands as shell lines, and the inspect report's lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cuxsum_builtin_plugin.h"
+#include "cuxsum_image.h"
+
+namespace {
+
+namespace image = cuxsum::image;
+
+TEST(Numbers, FollowTheDocumentedRules) {
+    struct Case {
+        const char* text;
+        uint32_t value;     // when accepted
+        const char* error;  // "" when accepted, else a phrase the refusal holds
+    };
+    const Case cases[] = {
+        {"0", 0, ""},
+        {"16384", 16384, ""},
+        {"0x4000", 0x4000, ""},
+        {"0X7fEb", 0x7FEB, ""},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, ""},
+        {"4294967295", 0xFFFFFFFFu, ""},
+        {"0x000010", 0x10, ""},  // zeros after 0x are no octal
+        {"", 0, "is empty"},
+        {"0x", 0, "no digits after 0x"},
+        {"010", 0, "leading zero"},
+        {"00", 0, "leading zero"},
+        {"-1", 0, "sign"},
+        {"+5", 0, "sign"},
+        {"0x100000000", 0, "above 0xFFFFFFFF"},
+        {"4294967296", 0, "above 0xFFFFFFFF"},
+        {"12abc", 0, "is not a number"},
+        {"0b101", 0, "is not a number"},
+        {"0xG1", 0, "is not a hexadecimal number"},
+        {" 1", 0, "is not a number"},
+        {"1 ", 0, "is not a number"},
+    };
+    for (const Case& c : cases) {
+        uint32_t value = 0xDEADBEEF;
+        const std::string why = image::parseNumber(c.text, &value);
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(why, "") << "'" << c.text << "'";
+            EXPECT_EQ(value, c.value) << "'" << c.text << "'";
+        } else {
+            EXPECT_NE(why.find(c.error), std::string::npos)
+                << "'" << c.text << "' gave \"" << why << "\", expected \"" << c.error << "\"";
+            EXPECT_EQ(value, 0xDEADBEEFu) << "'" << c.text << "': a refusal wrote a value";
+        }
+    }
+}
+
+TEST(RequestFields, AreReadTogetherAndNameTheFieldAtFault) {
+    struct Case {
+        image::RequestFields fields;
+        const char* error;  // "" when read
+    };
+    const Case cases[] = {
+        {{"1", "0x4000", "0x7FFF", "0x7FEB", ""}, ""},
+        {{"0", "0", "16383", "0x3FEB", "0x10"}, ""},
+        {{"0", "0", "1", "2", "24"}, "bits: '24' is not 8, 16 or 32"},
+        {{"0", "010", "1", "2", "8"}, "start: '010' has a leading zero"},
+        {{"x", "0", "1", "2", "8"}, "method: 'x' is not a number"},
+        {{"0", "0", "1", "", "8"}, "store: '' is empty"},
+    };
+    for (const Case& c : cases) {
+        image::Request request;
+        const std::string why = image::parseRequest(c.fields, &request);
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_EQ(why.rfind(c.error, 0), 0u) << why;
+        }
+    }
+    image::Request request;
+    ASSERT_EQ(image::parseRequest({"1", "0x4000", "0x7FFF", "0x7FEB", ""}, &request), "");
+    EXPECT_EQ(request.method, 1u);
+    EXPECT_EQ(request.start, 0x4000u);
+    EXPECT_EQ(request.end, 0x7FFFu);
+    EXPECT_EQ(request.store, 0x7FEBu);
+    EXPECT_EQ(request.bits, 8u) << "an empty width is the default";
+}
+
+TEST(LayoutChoice, ByNameBySizeAndRefused) {
+    EXPECT_STREQ(image::chooseLayout(16384, "").layout->name, "rom16");
+    EXPECT_TRUE(image::chooseLayout(32768, "").bySize);
+    EXPECT_STREQ(image::chooseLayout(32768, "chip32").layout->name, "chip32");
+    EXPECT_FALSE(image::chooseLayout(32768, "chip32").bySize);
+    EXPECT_EQ(image::chooseLayout(1000, "").refusal,
+              "the file is 1000 bytes, which no layout fits (rom16 is 16384 bytes, chip32 32768)");
+    EXPECT_EQ(image::chooseLayout(16384, "chip32").refusal,
+              "the file is 16384 bytes; the chip32 layout needs 32768 bytes");
+    EXPECT_EQ(image::chooseLayout(16384, "rom32").refusal, "there is no layout 'rom32'");
+}
+
+TEST(ShellLine, QuotesWhatAShellWouldSplitOrExpand) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"cuxsum", "apply", "tune.bin"}, "cuxsum apply tune.bin"},
+        {{"cuxsum", "apply", "my tune.bin"}, "cuxsum apply 'my tune.bin'"},
+        {{"cuxsum", "apply", "it's.bin"}, "cuxsum apply 'it'\\''s.bin'"},
+        {{"cuxsum", "apply", "$HOME.bin"}, "cuxsum apply '$HOME.bin'"},
+        {{"cuxsum", "apply", "a*b"}, "cuxsum apply 'a*b'"},
+        {{"cuxsum", "apply", ""}, "cuxsum apply ''"},
+        {{"cuxsum", "apply", "dir/a-b_c.bin", "--start", "0x4000"},
+         "cuxsum apply dir/a-b_c.bin --start 0x4000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(image::shellLine(c.arguments), c.line);
+}
+
+// The sample's shape: made-up bytes, tune R3652, ident 0x07, the reset vector 0xC000.
+std::vector<uint8_t> sampleRom() {
+    std::vector<uint8_t> rom(image::kRomSize, 0xFF);
+    for (size_t i = 0; i < 0x3000; ++i) rom[i] = static_cast<uint8_t>(i * 13 + 5);
+    rom[0x3FE9] = 0x36;
+    rom[0x3FEA] = 0x52;
+    rom[0x3FEB] = 0x00;
+    rom[0x3FEC] = 0x07;
+    rom[0x3FFE] = 0xC0;
+    rom[0x3FFF] = 0x00;
+    return rom;
+}
+
+TEST(InspectionLines, NameTheFactsAndTheFix) {
+    const std::vector<uint8_t> rom = sampleRom();
+    const std::vector<std::string> lines = image::inspectionLines(image::inspect(rom), "a b.bin");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), "a b.bin: 16384 bytes, a 16 KiB image");
+    EXPECT_EQ(lines[1], "image 0x0000..0x3FFF:");
+    const auto has = [&](const std::string& line) {
+        for (const std::string& l : lines) {
+            if (l == line) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has("  tune number at 0x3FE9: R3652 (0x36 0x52)"));
+    EXPECT_TRUE(has("  fixer at 0x3FEB: 0x00"));
+    EXPECT_TRUE(has("  reset vector at 0x3FFE: 0xC000, inside 0xC000..0xFFFF"));
+    EXPECT_EQ(lines.back(), "fix it with: cuxsum apply 'a b.bin'");
+
+    const image::RunOutcome fixed =
+        image::runSettled(image::builtInPlugin(), rom, image::findLayout("rom16")->request);
+    const std::vector<std::string> after =
+        image::inspectionLines(image::inspect(fixed.after), "a b.bin");
+    EXPECT_EQ(after.back(), "a b.bin: OK");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// commands_test.cpp: the tool's commands run in-process on files in a scratch folder, their
+// report read back: the same keys for the same facts, the exit codes, and what each may say.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "cuxsum_builtin_plugin.h"
+#include "report/report.h"
+
+namespace {
+
+namespace cli = cuxsum::cli;
+namespace image = cuxsum::image;
+
+// A report whose streams are files, read back as text once the run is over.
+class CapturedReport {
+  public:
+    explicit CapturedReport(cli::OutputMode mode)
+        : out_(std::tmpfile()), err_(std::tmpfile()), report_(mode, out_, err_) {}
+    ~CapturedReport() {
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    cli::Report& operator*() { return report_; }
+    std::string out() const { return text(out_); }
+    std::string err() const { return text(err_); }
+
+  private:
+    static std::string text(std::FILE* file) {
+        std::fflush(file);
+        std::rewind(file);
+        std::string all;
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) all.append(chunk, got);
+        return all;
+    }
+    std::FILE* out_;
+    std::FILE* err_;
+    cli::Report report_;
+};
+
+std::vector<uint8_t> sampleRom() {
+    std::vector<uint8_t> rom(image::kRomSize, 0xFF);
+    for (size_t i = 0; i < 0x3000; ++i) rom[i] = static_cast<uint8_t>(i * 13 + 5);
+    rom[0x3FE9] = 0x36;
+    rom[0x3FEA] = 0x52;
+    rom[0x3FEB] = 0x00;
+    rom[0x3FEC] = 0x07;
+    rom[0x3FFE] = 0xC0;
+    return rom;
+}
+
+class Commands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/cuxsum-commands-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::vector<uint8_t> read(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::string folder_;
+    const image::PluginFunctions plugin_ = image::builtInPlugin();
+};
+
+TEST_F(Commands, StackReportsEveryFactApplyReports) {
+    const std::string dump = write("dump.bin", sampleRom());
+    CapturedReport applied(cli::OutputMode::kJson);
+    cli::ApplyOptions apply;
+    apply.output = folder_ + "/fixed.bin";
+    (*applied).beginFile(dump);
+    ASSERT_EQ(cli::runApply(*applied, plugin_, dump, apply), 0) << applied.err();
+    const nlohmann::ordered_json applyEntry = (*applied).entry();
+
+    CapturedReport stacked(cli::OutputMode::kJson);
+    cli::StackOptions stack;
+    stack.output = folder_ + "/chip.bin";
+    (*stacked).beginFile(dump);
+    ASSERT_EQ(cli::runStack(*stacked, plugin_, dump, stack), 0) << stacked.err();
+    const nlohmann::ordered_json stackEntry = (*stacked).entry();
+    for (const auto& item : applyEntry.items()) {
+        EXPECT_TRUE(stackEntry.contains(item.key())) << "stack --json lacks " << item.key();
+    }
+    EXPECT_EQ(stackEntry["layout"], "chip32");
+    EXPECT_EQ(stackEntry["request"]["start"], 0x4000);
+    EXPECT_EQ(stackEntry["checksum_after"], applyEntry["checksum_after"])
+        << "the same image gets the same fixer in either half";
+    EXPECT_EQ(read(stack.output).size(), image::kChipSize);
+}
+
+TEST_F(Commands, TextLinesComeFromTheRequest) {
+    const std::string dump = write("dump.bin", sampleRom());
+    CapturedReport report(cli::OutputMode::kText);
+    cli::StackOptions stack;
+    stack.output = folder_ + "/chip.bin";
+    (*report).beginFile(dump);
+    ASSERT_EQ(cli::runStack(*report, plugin_, dump, stack), 0);
+    EXPECT_NE(report.out().find(
+                  "chip32 layout: CHECKSUM AND BIN STACK (method 1), region 0x4000..0x7FFF\n"
+                  "checksum at 0x7FEB (8 bits): 0x00 in the dump -> "),
+              std::string::npos)
+        << report.out();
+    EXPECT_NE(report.out().find("bin stack: copied 16384 bytes from 0x4000..0x7FFF to "
+                                "0x0000..0x3FFF\n"),
+              std::string::npos);
+}
+
+TEST_F(Commands, VerifyJudgesAndNeverSpeaksOfOverwriting) {
+    std::vector<uint8_t> chip(image::kChipSize, 0xFF);
+    const std::vector<uint8_t> rom = sampleRom();
+    std::copy(rom.begin(), rom.end(), chip.begin() + image::kRomSize);
+    std::copy(rom.begin(), rom.end(), chip.begin());
+    for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half holds other data
+    const std::string path = write("two.bin", chip);
+
+    CapturedReport verified(cli::OutputMode::kText);
+    (*verified).beginFile(path);
+    EXPECT_EQ(cli::runVerify(*verified, plugin_, path, {}), 1);
+    EXPECT_EQ((*verified).entry()["lower_copy"]["differing_bytes"], 64);
+    EXPECT_EQ(verified.err().find("overwrit"), std::string::npos) << verified.err();
+    EXPECT_EQ(verified.out().find("overwrit"), std::string::npos) << verified.out();
+
+    CapturedReport applied(cli::OutputMode::kText);
+    (*applied).beginFile(path);
+    EXPECT_EQ(cli::runApply(*applied, plugin_, path, {}), 2);
+    EXPECT_NE(applied.err().find("--layout chip32 copies the upper half over it"),
+              std::string::npos)
+        << applied.err();
+    EXPECT_EQ(read(path), chip) << "a refused apply wrote";
+}
+
+TEST_F(Commands, ApplyThenVerifyAgree) {
+    const std::string path = write("tune.bin", sampleRom());
+    CapturedReport before(cli::OutputMode::kQuiet);
+    (*before).beginFile(path);
+    EXPECT_EQ(cli::runVerify(*before, plugin_, path, {}), 1);
+    EXPECT_EQ((*before).entry()["first_difference"]["offset"], 0x3FEB);
+
+    CapturedReport applied(cli::OutputMode::kQuiet);
+    (*applied).beginFile(path);
+    ASSERT_EQ(cli::runApply(*applied, plugin_, path, {}), 0) << applied.err();
+    EXPECT_EQ(applied.out(), "") << "--quiet prints nothing for a success";
+    EXPECT_EQ((*applied).entry()["written"], path);
+
+    CapturedReport after(cli::OutputMode::kJson);
+    (*after).beginFile(path);
+    EXPECT_EQ(cli::runVerify(*after, plugin_, path, {}), 0);
+    EXPECT_EQ((*after).entry()["differing_bytes"], 0);
+}
+
+}  // namespace
