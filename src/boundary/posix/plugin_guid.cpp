@@ -1,4 +1,4 @@
-// plugin_guid_portable.cpp: the plug-in's GUID parser where there is no RPC run time.
+// plugin_guid.cpp: the plug-in's GUID parser where there is no RPC run time.
 #include "boundary/guid_text.h"
 
 namespace cuxsum {

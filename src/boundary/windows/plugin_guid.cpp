@@ -1,4 +1,4 @@
-// plugin_guid_windows.cpp: the plug-in's GUID parsed by the RPC run time, as Windows hosts expect.
+// plugin_guid.cpp: the plug-in's GUID parsed by the RPC run time, as Windows hosts expect.
 #include <rpc.h>
 #include <windows.h>
 
