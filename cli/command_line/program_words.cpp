@@ -1,6 +1,8 @@
 // program_words.cpp: a bare list of files is an inspection of them.
 #include "command_line/program_words.h"
 
+#include <utility>
+
 #include "path_facts.h"
 
 namespace cuxsum::cli {
@@ -12,7 +14,7 @@ bool isCommandName(const std::string& word) {
     return false;
 }
 
-ProgramWords::ProgramWords(int argc, char** argv) : words_(platformWords(argc, argv)) {
+ProgramWords::ProgramWords(std::vector<std::string> words) : words_(std::move(words)) {
     withoutCommand_ = words_.size() == 1;
     if (words_.size() > 1 && !isCommandName(words_[1]) &&
         (words_[1] == "-" || files::isExistingRegularFile(words_[1]))) {

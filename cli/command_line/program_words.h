@@ -9,9 +9,9 @@ namespace cuxsum::cli {
 
 class ProgramWords {
   public:
-    // On Windows the words come from the wide command line, whatever the code page; elsewhere
-    // from argv as they are.
-    ProgramWords(int argc, char** argv);
+    // The words as the platform's entry point received them, the program's name first: on
+    // Windows from the wide command line, whatever the code page; elsewhere argv as it is.
+    explicit ProgramWords(std::vector<std::string> words);
     const std::vector<std::string>& words() const { return words_; }
     // Started without a command: files dropped on the program, or the program opened alone.
     bool startedWithoutCommand() const { return withoutCommand_; }
@@ -21,8 +21,8 @@ class ProgramWords {
     std::vector<std::string> words_;
 };
 
-// The words as the platform gives them to this process, the program's name first.
-std::vector<std::string> platformWords(int argc, char** argv);
+// The whole run from the words on: what `main` does on every platform. Returns the exit code.
+int runProgram(std::vector<std::string> words);
 
 // Whether `word` is one of the commands.
 bool isCommandName(const std::string& word);

@@ -58,6 +58,10 @@ struct Parser {
     std::string dump;
 };
 
+bool isOptionWord(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
 std::vector<CLI::Option*> addRequestOptions(CLI::App* command, Parser* p, Invocation* run) {
     command->add_option("IMAGE", p->files, "The ROM image files ('-': standard input)")
         ->required()
@@ -101,7 +105,10 @@ void addOutputModes(CLI::App* command) {
     command->add_flag("--json", "Print one JSON object for the whole run on standard output");
 }
 
-void build(Parser* p, Invocation* run) {
+// Builds the parser's tables for the command `only` alone, or for every command when `only` is
+// not one: the tables are most of a short run's work, and one command needs only its own.
+void build(Parser* p, Invocation* run, const std::string& only) {
+    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     CLI::App& app = p->app;
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
@@ -115,52 +122,73 @@ void build(Parser* p, Invocation* run) {
         "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
         "or loaded.");
 
-    p->info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
-    p->inspect = app.add_subcommand(
-        "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
-    p->inspect->add_option("IMAGE", p->inspected, "The ROM image files ('-': standard input)")
-        ->required()
-        ->type_name("FILE");
+    const auto addPluginOption = [&](CLI::App* command) {
+        p->plugins.push_back(command
+                                 ->add_option("--plugin", run->pluginPath,
+                                              "Drive this plug-in library instead of the "
+                                              "built-in one")
+                                 ->type_name("LIB"));
+    };
 
-    // Only one command runs, so apply and verify fill the same fields.
-    p->apply = app.add_subcommand(
-        "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
-    p->applyAddresses = addRequestOptions(p->apply, p, run);
-    p->output =
-        p->apply
-            ->add_option("--output", run->apply.output,
-                         "Write the result here and leave IMAGE as it is ('-': standard output)")
+    if (wanted("info")) {
+        p->info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
+        addPluginOption(p->info);
+        p->info->add_flag("--json", "Print the description as one JSON object");
+    }
+    if (wanted("inspect")) {
+        p->inspect = app.add_subcommand(
+            "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
+        p->inspect->add_option("IMAGE", p->inspected, "The ROM image files ('-': standard input)")
+            ->required()
             ->type_name("FILE");
-    p->apply->add_flag("--force", run->apply.force,
-                       "Apply a request the guard rails refuse, and replace an existing "
-                       "--output file");
-    p->verify = app.add_subcommand(
-        "verify", "Tell whether the image already holds what apply would write; writes nothing");
-    p->verifyAddresses = addRequestOptions(p->verify, p, run);
-
-    p->stack = app.add_subcommand(
-        "stack", "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
-    p->stack->add_option("DUMP", p->dump, "The 16 KiB image")->required()->type_name("FILE");
-    p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
-                  ->required()
-                  ->type_name("CHIP");
-    p->stack->add_flag("--force", run->stack.force, "Replace CHIP if it exists");
-
-    for (CLI::App* command : {p->info, p->apply, p->verify, p->stack}) {
-        p->plugins.push_back(
-            command
-                ->add_option("--plugin", run->pluginPath,
-                             "Drive this plug-in library instead of the built-in one")
-                ->type_name("LIB"));
+        addOutputModes(p->inspect);
     }
-    for (CLI::App* command : {p->inspect, p->apply, p->verify, p->stack}) {
-        addOutputModes(command);
+    // Only one command runs, so apply and verify fill the same fields.
+    if (wanted("apply")) {
+        p->apply = app.add_subcommand(
+            "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
+        p->applyAddresses = addRequestOptions(p->apply, p, run);
+        p->output = p->apply
+                        ->add_option("--output", run->apply.output,
+                                     "Write the result here and leave IMAGE as it is ('-': "
+                                     "standard output)")
+                        ->type_name("FILE");
+        p->apply->add_flag("--force", run->apply.force,
+                           "Apply a request the guard rails refuse, and replace an existing "
+                           "--output file");
+        addPluginOption(p->apply);
+        addOutputModes(p->apply);
     }
-    p->info->add_flag("--json", "Print the description as one JSON object");
+    if (wanted("verify")) {
+        p->verify = app.add_subcommand(
+            "verify",
+            "Tell whether the image already holds what apply would write; writes nothing");
+        p->verifyAddresses = addRequestOptions(p->verify, p, run);
+        addPluginOption(p->verify);
+        addOutputModes(p->verify);
+    }
+    if (wanted("stack")) {
+        p->stack = app.add_subcommand(
+            "stack",
+            "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
+        p->stack->add_option("DUMP", p->dump, "The 16 KiB image")->required()->type_name("FILE");
+        p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
+                      ->required()
+                      ->type_name("CHIP");
+        p->stack->add_flag("--force", run->stack.force, "Replace CHIP if it exists");
+        addPluginOption(p->stack);
+        addOutputModes(p->stack);
+    }
 }
 
-bool isOptionWord(const std::string& word) {
-    return word.size() > 1 && word[0] == '-';
+// The command the words name: the first word that is no option, when it is a command.
+std::string commandWordOf(const std::vector<std::string>& words) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--") return "";
+        if (isOptionWord(words[i])) continue;
+        return isCommandName(words[i]) ? words[i] : "";
+    }
+    return "";
 }
 
 // What one scan of the words finds: the flags that choose the output and the version, and the
@@ -272,7 +300,7 @@ void takeParserExit(CLI::App& app, const CLI::ParseError& e, Invocation* run) {
 Invocation readCommandLine(const std::vector<std::string>& words) {
     Invocation run;
     Parser p;
-    build(&p, &run);
+    build(&p, &run, commandWordOf(words));
 
     const Scan scan = scanWords(p.app, words);
     run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
@@ -297,7 +325,7 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
 
     // An empty value is an unset variable in a script, never a choice.
     for (CLI::Option* option : {p.output, p.chip}) {
-        if (option->count() > 0 && option->as<std::string>().empty()) {
+        if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
             run.usageError = option->get_name() + " is empty; name a file";
             return run;
         }
@@ -318,7 +346,7 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
                     {p.verify, CommandName::kVerify},
                     {p.stack, CommandName::kStack}};
     for (const auto& command : commands) {
-        if (command.app->parsed()) {
+        if (command.app != nullptr && command.app->parsed()) {
             run.command = command.name;
             run.commandWord = command.app->get_name();
         }

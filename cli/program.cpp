@@ -1,10 +1,11 @@
-// main.cpp: the cuxsum command line: inspects a 14CUX image, and applies or verifies its
-// checksum through a plug-in.
+// program.cpp: the cuxsum command line: inspects a 14CUX image, and applies or verifies its
+// checksum through a plug-in. Each platform's entry point hands its words to runProgram.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line/invocation.h"
@@ -100,10 +101,10 @@ int execute(const Invocation& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const cuxsum::cli::Utf8Console console;
-    const cuxsum::cli::ProgramWords words(argc, argv);
-    const int code = finish(execute(cuxsum::cli::readCommandLine(words.words())));
-    cuxsum::cli::holdWindowForReading(words.startedWithoutCommand());
+int cuxsum::cli::runProgram(std::vector<std::string> words) {
+    const Utf8Console console;
+    const ProgramWords program(std::move(words));
+    const int code = finish(execute(readCommandLine(program.words())));
+    holdWindowForReading(program.startedWithoutCommand());
     return code;
 }
