@@ -79,7 +79,8 @@ void Report::endFile(int exitCode) {
     current_["exit_code"] = exitCode;
     current_["verdict"] = ok ? "ok" : current_.contains("error") ? "error" : "failed";
     if (!ok) current_["reason"] = failure;
-    files_.push_back(current_);
+    // Only the JSON object needs the entries; text keeps nothing of a file once its line is out.
+    if (mode_ == OutputMode::kJson) files_.push_back(current_);
     if (mode_ == OutputMode::kJson || currentShown_) return;
     if (ok && mode_ == OutputMode::kText) {
         std::fprintf(stream_, "%s: OK\n", currentFile_.c_str());
