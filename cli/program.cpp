@@ -14,6 +14,7 @@
 #include "commands/exit_codes.h"
 #include "console/console.h"
 #include "cuxsum_builtin_plugin.h"
+#include "path_facts.h"
 #include "plugin/plugin_loader.h"
 #include "report/report.h"
 
@@ -33,8 +34,18 @@ int forEachFile(Report& report, const Invocation& run, Run runOne) {
         report.endFile(code);
         worst = std::max(worst, code);
     }
-    report.finishRun(run.commandWord, worst);
+    report.finishRun(worst);
     return worst;
+}
+
+// Whether the run writes an image to standard output: then the report, and the JSON object,
+// go to standard error from the start, so that the image's stream carries the image alone.
+bool writesImageToStandardOutput(const Invocation& run) {
+    if (run.command == CommandName::kStack)
+        return cuxsum::files::isStandardOutput(run.stack.output);
+    if (run.command != CommandName::kApply) return false;
+    if (!run.apply.output.empty()) return cuxsum::files::isStandardOutput(run.apply.output);
+    return std::find(run.files.begin(), run.files.end(), "-") != run.files.end();
 }
 
 // A failed write of the report is a failed run: a script must not take a lost report for
@@ -52,6 +63,8 @@ int finish(int code) {
 
 int execute(const Invocation& run) {
     Report report(run.mode, stdout, stderr);
+    report.setCommand(run.commandWord);
+    if (writesImageToStandardOutput(run)) report.moveToErrorStream();
     if (!run.printed.empty()) {
         std::fputs(run.printed.c_str(), stdout);
         return cuxsum::cli::kExitOk;
@@ -79,7 +92,7 @@ int execute(const Invocation& run) {
     switch (run.command) {
         case CommandName::kInfo: {
             const int code = cuxsum::cli::runInfo(report, plugin);
-            report.finishRun(run.commandWord, code);
+            report.finishRun(code);
             return code;
         }
         case CommandName::kStack:

@@ -15,21 +15,61 @@ void Report::moveToErrorStream() {
     stream_ = err_;
 }
 
-void Report::printJson(const std::string& command, int exitCode,
-                       const nlohmann::ordered_json& error) {
-    nlohmann::ordered_json run = {
-        {"tool", "cuxsum"},
-        {"version", CUXSUM_VERSION_TEXT},
-        {"command", command.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(command)},
-        {"exit_code", exitCode},
-        {"files", files_}};
-    for (const auto& item : extra_.items()) run[item.key()] = item.value();
-    if (!error.is_null()) run["error"] = error;
-    // Bytes the tool did not make, such as a file name that is not UTF-8, are replaced rather
-    // than allowed to break the document.
-    const std::string text =
-        run.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    std::fprintf(stream_, "%s\n", text.c_str());
+namespace {
+
+// Bytes the tool did not make, such as a file name that is not UTF-8, are replaced rather than
+// allowed to break the document.
+std::string dumped(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// `text` as it stands `depth` levels into the object: every line after the first indented.
+std::string nested(const std::string& text, int depth) {
+    const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
+}  // namespace
+
+void Report::setCommand(const std::string& command) {
+    command_ = command;
+}
+
+// The object is written as the run goes: its head with the first file, each file's entry when
+// the file is done, the rest at the end. A batch holds one entry at a time, never the run.
+void Report::printHead() {
+    if (headPrinted_) return;
+    headPrinted_ = true;
+    const nlohmann::ordered_json command =
+        command_.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(command_);
+    std::fprintf(
+        stream_,
+        "{\n  \"tool\": \"cuxsum\",\n  \"version\": %s,\n  \"command\": %s,\n  \"files\": [",
+        dumped(CUXSUM_VERSION_TEXT).c_str(), dumped(command).c_str());
+}
+
+void Report::printEntry(const nlohmann::ordered_json& entry) {
+    printHead();
+    std::fprintf(stream_, "%s\n    %s", entriesPrinted_ == 0 ? "" : ",",
+                 nested(dumped(entry), 2).c_str());
+    ++entriesPrinted_;
+}
+
+void Report::printJson(int exitCode, const nlohmann::ordered_json& error) {
+    printHead();
+    std::fprintf(stream_, "%s],\n  \"exit_code\": %d", entriesPrinted_ == 0 ? "" : "\n  ",
+                 exitCode);
+    for (const auto& item : extra_.items()) {
+        std::fprintf(stream_, ",\n  %s: %s", dumped(item.key()).c_str(),
+                     nested(dumped(item.value()), 1).c_str());
+    }
+    if (!error.is_null()) std::fprintf(stream_, ",\n  \"error\": %s", dumped(error).c_str());
+    std::fprintf(stream_, "\n}\n");
 }
 
 void Report::detail(const char* format, ...) {
@@ -79,8 +119,7 @@ void Report::endFile(int exitCode) {
     current_["exit_code"] = exitCode;
     current_["verdict"] = ok ? "ok" : current_.contains("error") ? "error" : "failed";
     if (!ok) current_["reason"] = failure;
-    // Only the JSON object needs the entries; text keeps nothing of a file once its line is out.
-    if (mode_ == OutputMode::kJson) files_.push_back(current_);
+    if (mode_ == OutputMode::kJson) printEntry(current_);
     if (mode_ == OutputMode::kJson || currentShown_) return;
     if (ok && mode_ == OutputMode::kText) {
         std::fprintf(stream_, "%s: OK\n", currentFile_.c_str());
@@ -98,9 +137,9 @@ int Report::fileError(int exitCode, const std::string& text) {
     return exitCode;
 }
 
-void Report::finishRun(const std::string& command, int exitCode) {
+void Report::finishRun(int exitCode) {
     if (mode_ == OutputMode::kJson) {
-        printJson(command, exitCode, nlohmann::ordered_json());
+        printJson(exitCode, nlohmann::ordered_json());
     } else if (failed_ > 0 && handled_ > 1) {
         std::fprintf(err_, "cuxsum: %d of %d files failed\n", failed_, handled_);
     }
@@ -108,13 +147,15 @@ void Report::finishRun(const std::string& command, int exitCode) {
 
 int Report::usageFailure(const std::string& text) {
     std::fprintf(err_, "cuxsum: %s\nRun with --help for more information.\n", text.c_str());
-    if (mode_ == OutputMode::kJson) printJson("", kExitUsage, text);
+    command_.clear();
+    if (mode_ == OutputMode::kJson) printJson(kExitUsage, text);
     return kExitUsage;
 }
 
 int Report::runFailure(int exitCode, const std::string& text) {
     std::fprintf(err_, "cuxsum: %s\n", text.c_str());
-    if (mode_ == OutputMode::kJson) printJson("", exitCode, text);
+    command_.clear();
+    if (mode_ == OutputMode::kJson) printJson(exitCode, text);
     return exitCode;
 }
 

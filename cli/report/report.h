@@ -57,9 +57,12 @@ class Report {
     // Facts of the run itself beside its files, such as the plug-in's description.
     nlohmann::ordered_json& runFacts() { return extra_; }
 
-    // The run is over: in JSON mode prints the one object, with `command` and the run's exit
-    // code; in the other modes, a summary on the error stream when any file failed.
-    void finishRun(const std::string& command, int exitCode);
+    // The command the run makes, as the JSON object names it; before any file.
+    void setCommand(const std::string& command);
+
+    // The run is over: in JSON mode ends the one object with the run's exit code; in the other
+    // modes, a summary on the error stream when any file failed.
+    void finishRun(int exitCode);
 
     // A usage error before any file was handled, in the chosen form. Returns the usage exit code.
     int usageFailure(const std::string& text);
@@ -69,12 +72,16 @@ class Report {
     int runFailure(int exitCode, const std::string& text);
 
   private:
-    void printJson(const std::string& command, int exitCode, const nlohmann::ordered_json& error);
+    void printHead();
+    void printEntry(const nlohmann::ordered_json& entry);
+    void printJson(int exitCode, const nlohmann::ordered_json& error);
 
     OutputMode mode_;
     std::FILE* stream_;
     std::FILE* err_;
-    nlohmann::ordered_json files_ = nlohmann::ordered_json::array();
+    std::string command_;
+    bool headPrinted_ = false;
+    int entriesPrinted_ = 0;
     nlohmann::ordered_json current_ = nlohmann::ordered_json::object();
     nlohmann::ordered_json extra_ = nlohmann::ordered_json::object();
     std::string currentFile_;
