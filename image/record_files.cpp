@@ -104,6 +104,7 @@ RecordShape defaultShape(FileFormat format, uint64_t size) {
         shape.addressing = HexAddressing::kLinear;
     if (format == FileFormat::kSRecords) {
         shape.dataType = size <= 0x10000 ? 1 : size <= 0x1000000 ? 2 : 3;
+        shape.hasHeader = true;  // empty; some readers warn when there is none
         shape.hasStart = true;
         shape.startType = 10 - shape.dataType;  // S9, S8, S7
     }

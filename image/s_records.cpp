@@ -27,10 +27,10 @@ std::string record(int type, uint32_t address, const std::vector<uint8_t>& data)
     return line;
 }
 
-// The narrowest data record type that reaches every address of `size` bytes.
-int dataTypeFor(uint64_t size) {
-    if (size <= 0x10000) return 1;
-    return size <= 0x1000000 ? 2 : 3;
+// The narrowest data record type that reaches every address below `end`.
+int dataTypeFor(uint64_t end) {
+    if (end <= 0x10000) return 1;
+    return end <= 0x1000000 ? 2 : 3;
 }
 
 }  // namespace
@@ -146,23 +146,23 @@ RecordRead parseSRecords(std::string_view text) {
 }
 
 std::string writeSRecords(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+    // Each record keeps the type read unless its addresses need a wider one, as srec_cat does.
     const int asked = std::clamp(shape.dataType, 1, 3);
-    const int type = std::max(asked, dataTypeFor(bytes.size()));
+    const int widest = std::max(asked, dataTypeFor(bytes.size()));
     const uint32_t perRecord = std::clamp<uint32_t>(
-        shape.bytesPerRecord, 1, static_cast<uint32_t>(kMostCount - kAddressBytes[type] - 1));
+        shape.bytesPerRecord, 1, static_cast<uint32_t>(kMostCount - kAddressBytes[widest] - 1));
     std::vector<std::string> lines;
     if (shape.hasHeader) {
         const size_t most = kMostCount - kAddressBytes[0] - 1;
-        const std::string& text = shape.header;
-        lines.push_back(record(
-            0, 0,
-            std::vector<uint8_t>(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(most, text.size())))));
+        const auto first = shape.header.begin();
+        const auto length = static_cast<std::ptrdiff_t>(std::min(most, shape.header.size()));
+        lines.push_back(record(0, 0, std::vector<uint8_t>(first, first + length)));
     }
     uint64_t dataRecords = 0;
     for (uint64_t at = 0; at < bytes.size(); at += perRecord) {
         const uint64_t length = std::min<uint64_t>(perRecord, bytes.size() - at);
         const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        const int type = std::max(asked, dataTypeFor(at + length));
         lines.push_back(
             record(type, static_cast<uint32_t>(at),
                    std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(length))));
@@ -173,13 +173,9 @@ std::string writeSRecords(const std::vector<uint8_t>& bytes, const RecordShape& 
             record(dataRecords <= 0xFFFF ? 5 : 6, static_cast<uint32_t>(dataRecords), {}));
     }
     if (shape.hasStart) {
-        // The termination read is kept while the data keeps its type; it pairs with it otherwise,
-        // and widens when the start address needs more bytes.
-        int end = shape.startType >= 7 && shape.startType <= 9 && type == asked ? shape.startType
-                                                                                : 10 - type;
-        while (end > 7 && kAddressBytes[end] < 4 && shape.start >> (8 * kAddressBytes[end]) != 0) {
-            --end;
-        }
+        // The termination read is kept, widened when the start address needs more bytes.
+        int end = shape.startType >= 7 && shape.startType <= 9 ? shape.startType : 10 - widest;
+        while (end > 7 && shape.start >> (8 * kAddressBytes[end]) != 0) --end;
         lines.push_back(record(end, shape.start, {}));
     }
     return records::joinLines(lines, shape);

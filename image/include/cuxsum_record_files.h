@@ -31,7 +31,8 @@ struct RecordShape {
     bool hasStart = false;
     int startType = 0;   // 3 or 5 for Intel HEX; 7, 8 or 9 for S-records
     uint32_t start = 0;  // its address (CS:IP as CS << 16 | IP)
-    // S-records: S1, S2 or S3 data records (wider when the bytes need it); the S0 header's text
+    // S-records: S1, S2 or S3 data records (a record wider when its addresses need it, as
+    // srec_cat writes them); the S0 header's text
     // (its bytes as they were, written back unchanged); an S5/S6 count record after the data.
     int dataType = 1;
     bool hasHeader = false;
@@ -75,7 +76,7 @@ std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shap
 
 // The shape for writing `size` bytes in `format` when no file gave one: 32 bytes a record,
 // CR LF; Intel HEX without address records up to 64 KiB; S19, S28 or S37 by the address
-// width `size` needs, with a termination record of address 0 and no header or count.
+// width `size` needs, with an empty S0 header, a termination record of address 0 and no count.
 RecordShape defaultShape(FileFormat format, uint64_t size);
 
 // The shape for an output file named `name`: ".bin" binary; ".hex" Intel HEX; ".s19", ".s28",
