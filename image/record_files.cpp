@@ -13,21 +13,24 @@ bool isTextByte(char c) {
     return (byte >= 0x20 && byte < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c == 0x1A;
 }
 
-// The first line's shape alone: a record mark, then nothing but hex digits to the line's end.
+// The first line's shape alone: a record mark and the hex digits of the fields every record
+// starts with (":LLAAAATT", "STLLAAAA"), on a line of text. The rest of the line is the parser's
+// to judge, so that a fault there is named with its line.
 FileFormat firstLineFormat(std::string_view content) {
     const size_t start = content.find_first_not_of("\r\n");
     if (start == std::string_view::npos) return FileFormat::kBinary;
     std::string_view line = content.substr(start);
     line = line.substr(0, line.find('\n'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!std::all_of(line.begin(), line.end(),
+                     [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); })) {
+        return FileFormat::kBinary;
     }
-    // The shortest records: ":00000001FF" and "S5030001FB".
-    if (line.size() >= 11 && line[0] == ':' && records::allHexDigits(line.substr(1))) {
+    if (line.size() >= 9 && line[0] == ':' && records::allHexDigits(line.substr(1, 8))) {
         return FileFormat::kIntelHex;
     }
-    if (line.size() >= 10 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' &&
-        records::allHexDigits(line.substr(2))) {
+    if (line.size() >= 8 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' &&
+        records::allHexDigits(line.substr(2, 6))) {
         return FileFormat::kSRecords;
     }
     return FileFormat::kBinary;

@@ -50,8 +50,10 @@ struct RecordRead {
     RecordShape shape;
 };
 
-// Which format the content is, by its first line: a line of an Intel HEX record (':' and hex
-// digits) or of an S-record ('S', a digit and hex digits). Anything else is binary.
+// Which format the content is, by its first line: a line of text that starts as an Intel HEX
+// record does (':' and 8 hex digits) or as an S-record does ('S', a digit and 6 hex digits).
+// Anything else is binary, and so is a file of an image's size (16, 32 or 64 KiB) that holds a
+// byte no text holds: a raw image whose first bytes happen to read as a record.
 FileFormat detectFormat(std::string_view content);
 
 // The file's bytes: parsed when it is Intel HEX or S-records, else the content itself (a binary,
