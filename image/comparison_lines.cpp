@@ -76,6 +76,7 @@ std::string lowerText(const FileImages& images) {
 std::vector<std::string> comparisonLines(const ImageComparison& r) {
     std::vector<std::string> lines;
     if (!r.valid) return {"not compared: both images must be 16 KiB"};
+    if (r.same) return lines;  // nothing to show, not even how it would have been shown
     if (r.byAddress) {
         const char* which = r.earlyLayoutA && r.earlyLayoutB ? "A and B"
                             : r.earlyLayoutA                 ? "A"
