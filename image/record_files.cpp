@@ -1,0 +1,140 @@
+// record_files.cpp: which format a file is by its content, and the shape an output takes.
+#include <algorithm>
+
+#include "record_text.h"
+
+namespace cuxsum::image {
+namespace {
+
+constexpr uint32_t kDefaultBytesPerRecord = 32;
+
+bool isTextByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c == 0x1A;
+}
+
+// The first line's shape alone: a record mark and the hex digits of the fields every record
+// starts with (":LLAAAATT", "STLLAAAA"), on a line of text. The rest of the line is the parser's
+// to judge, so that a fault there is named with its line.
+FileFormat firstLineFormat(std::string_view content) {
+    const size_t start = content.find_first_not_of("\r\n");
+    if (start == std::string_view::npos) return FileFormat::kBinary;
+    std::string_view line = content.substr(start);
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!std::all_of(line.begin(), line.end(),
+                     [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); })) {
+        return FileFormat::kBinary;
+    }
+    if (line.size() >= 9 && line[0] == ':' && records::allHexDigits(line.substr(1, 8))) {
+        return FileFormat::kIntelHex;
+    }
+    if (line.size() >= 8 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' &&
+        records::allHexDigits(line.substr(2, 6))) {
+        return FileFormat::kSRecords;
+    }
+    return FileFormat::kBinary;
+}
+
+bool endsWith(std::string_view name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(),
+                      name.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](char s, char n) {
+                          return s == (n >= 'A' && n <= 'Z' ? static_cast<char>(n - 'A' + 'a') : n);
+                      });
+}
+
+}  // namespace
+
+const char* fileFormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::kIntelHex:
+            return "Intel HEX";
+        case FileFormat::kSRecords:
+            return "Motorola S-records";
+        default:
+            return "binary";
+    }
+}
+
+FileFormat detectFormat(std::string_view content) {
+    const FileFormat format = firstLineFormat(content);
+    if (format == FileFormat::kBinary) return format;
+    // A raw image may start with bytes that read as a record line (':' and a fuel map's cells),
+    // but it also holds bytes no text file does. Such a file of an image's size is taken as the
+    // image; at other sizes the stray byte is reported on its line.
+    const size_t size = content.size();
+    const bool imageSize = size == 0x4000 || size == 0x8000 || size == 0x10000;
+    if (imageSize && !std::all_of(content.begin(), content.end(), isTextByte)) {
+        return FileFormat::kBinary;
+    }
+    return format;
+}
+
+RecordRead readFile(std::string_view content) {
+    switch (detectFormat(content)) {
+        case FileFormat::kIntelHex:
+            return parseIntelHex(content);
+        case FileFormat::kSRecords:
+            return parseSRecords(content);
+        default: {
+            RecordRead r;
+            r.ok = true;
+            r.bytes.assign(content.begin(), content.end());
+            return r;
+        }
+    }
+}
+
+std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+    switch (shape.format) {
+        case FileFormat::kIntelHex:
+            return writeIntelHex(bytes, shape);
+        case FileFormat::kSRecords:
+            return writeSRecords(bytes, shape);
+        default:
+            return std::string(bytes.begin(), bytes.end());
+    }
+}
+
+RecordShape defaultShape(FileFormat format, uint64_t size) {
+    RecordShape shape;
+    shape.format = format;
+    shape.bytesPerRecord = kDefaultBytesPerRecord;
+    shape.crlf = true;
+    shape.finalLineEnding = true;
+    if (format == FileFormat::kIntelHex && size > 0x10000)
+        shape.addressing = HexAddressing::kLinear;
+    if (format == FileFormat::kSRecords) {
+        shape.dataType = size <= 0x10000 ? 1 : size <= 0x1000000 ? 2 : 3;
+        shape.hasHeader = true;  // empty; some readers warn when there is none
+        shape.hasStart = true;
+        shape.startType = 10 - shape.dataType;  // S9, S8, S7
+    }
+    return shape;
+}
+
+RecordShape shapeForOutputName(std::string_view name, const RecordShape& read, uint64_t size) {
+    struct Suffix {
+        const char* suffix;
+        FileFormat format;
+        int dataType;
+    };
+    static const Suffix kSuffixes[] = {
+        {".bin", FileFormat::kBinary, 0},   {".hex", FileFormat::kIntelHex, 0},
+        {".s19", FileFormat::kSRecords, 1}, {".s28", FileFormat::kSRecords, 2},
+        {".s37", FileFormat::kSRecords, 3},
+    };
+    for (const Suffix& s : kSuffixes) {
+        if (!endsWith(name, s.suffix)) continue;
+        RecordShape shape = read.format == s.format ? read : defaultShape(s.format, size);
+        if (s.dataType && shape.dataType != s.dataType) {
+            shape.dataType = s.dataType;
+            shape.startType = 10 - s.dataType;
+        }
+        return shape;
+    }
+    return read;
+}
+
+}  // namespace cuxsum::image
