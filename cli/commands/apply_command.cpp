@@ -98,12 +98,9 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     }
     Calculation c;
     files::ImageFile source;
-    std::string error;
     const auto use = inPlace ? files::ImageFile::Use::kUpdate : files::ImageFile::Use::kRead;
-    if (!readImageSource(file, &source, use, &c.before, &error)) {
-        return report.fileError(kExitFile, error);
-    }
-    int status = chooseRequest(report, file, options.request, &c);
+    int status = readImage(report, file, &source, use, &c.before, &c.shape);
+    if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
@@ -119,7 +116,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
         report.detail("%s already holds the result; nothing written\n", file.c_str());
         return kExitOk;
     }
-    return writeResult(report, target, c.outcome.after, inPlace ? &source : nullptr);
+    return writeResult(report, target, c.outcome.after, inPlace ? &source : nullptr, c.shape);
 }
 
 }  // namespace cuxsum::cli

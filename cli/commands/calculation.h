@@ -8,12 +8,14 @@
 
 #include "commands/commands.h"
 #include "cuxsum_image.h"
+#include "cuxsum_record_files.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {
 
 struct Calculation {
     std::vector<uint8_t> before;  // the image the calls start from
+    image::RecordShape shape;     // how the file held it: raw, Intel HEX or S-records
     image::Request request;
     const image::Layout* layout = nullptr;  // nullptr when the addresses were given
     bool layoutBySize = false;              // picked by the file's size, not named

@@ -1,17 +1,22 @@
-// image_source.h: the image a command was given: a file, or standard input as "-".
+// image_source.h: the image a command was given: a file, or standard input as "-", raw or as the
+// Intel HEX or S-records a programmer saved, told apart by content.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cuxsum_record_files.h"
 #include "image_file.h"
+#include "report/report.h"
 
 namespace cuxsum::cli {
 
-// Reads standard input whole when `path` is "-", else the file through `file` for `use`. The
-// same limits hold for both (empty, 4 GiB, memory). On failure returns false with `error`.
-bool readImageSource(const std::string& path, files::ImageFile* file, files::ImageFile::Use use,
-                     std::vector<uint8_t>* bytes, std::string* error);
+// Reads standard input whole when `path` is "-", else the file through `file` for `use`, under
+// the same limits (empty, 4 GiB, memory); a programmer's text file is decoded into the bytes of
+// its buffer, and `shape` says how to write them back. Reports why not and returns kExitFile
+// when it cannot be read, kExitUsage when it is a programmer's file with a faulty line.
+int readImage(Report& report, const std::string& path, files::ImageFile* file,
+              files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape);
 
 }  // namespace cuxsum::cli

@@ -48,10 +48,12 @@ void record(Report& report, const image::Inspection& r) {
 
 int runInspect(Report& report, const std::string& file) {
     std::vector<uint8_t> bytes;
-    std::string error;
+    image::RecordShape shape;
     files::ImageFile source;
-    if (!readImageSource(file, &source, files::ImageFile::Use::kRead, &bytes, &error)) {
-        return report.fileError(kExitFile, error);
+    const int read = readImage(report, file, &source, files::ImageFile::Use::kRead, &bytes, &shape);
+    if (read != kExitOk) return read;
+    if (shape.format != image::FileFormat::kBinary) {
+        report.line(file + ": read as " + image::fileFormatName(shape.format));
     }
     const std::string refusal = image::inspectSizeRefusal(bytes.size());
     if (!refusal.empty()) {

@@ -7,19 +7,36 @@
 
 namespace cuxsum::cli {
 
-int writeResult(Report& report, const std::string& target, const std::vector<uint8_t>& bytes,
-                files::ImageFile* inPlace) {
+int writeResult(Report& report, const std::string& target, const std::vector<uint8_t>& image,
+                files::ImageFile* inPlace, const image::RecordShape& read) {
     std::string error;
     files::WriteWarnings warnings;
     const bool toStandardOutput = files::isStandardOutput(target);
+    // The file a user updates keeps its format whatever its name; a new one may be named into
+    // another.
+    const image::RecordShape shape = inPlace != nullptr || toStandardOutput
+                                         ? read
+                                         : image::shapeForOutputName(target, read, image.size());
+    std::vector<uint8_t> encoded;
+    if (shape.format != image::FileFormat::kBinary) {
+        const std::string text = image::writeFile(image, shape);
+        encoded.assign(text.begin(), text.end());
+    }
+    const std::vector<uint8_t>& bytes =
+        shape.format == image::FileFormat::kBinary ? image : encoded;
     const bool written = toStandardOutput ? files::writeStandardOutput(bytes, &error)
                          : inPlace        ? inPlace->replace(bytes, &warnings, &error)
                                           : files::writeImage(target, bytes, &warnings, &error);
     for (const std::string& text : warnings) report.warning(text);
     if (!written) return report.fileError(kExitFile, error);
     report.entry()["written"] = target;
-    report.detail("wrote %s\n",
-                  toStandardOutput && target == "-" ? "standard output" : target.c_str());
+    report.entry()["written_format"] = image::fileFormatName(shape.format);
+    const std::string as = shape.format == image::FileFormat::kBinary
+                               ? ""
+                               : std::string(" as ") + image::fileFormatName(shape.format);
+    report.detail("wrote %s%s\n",
+                  toStandardOutput && target == "-" ? "standard output" : target.c_str(),
+                  as.c_str());
     return kExitOk;
 }
 

@@ -21,11 +21,10 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
         return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
     }
     std::vector<uint8_t> bytes;
-    std::string error;
+    image::RecordShape shape;
     files::ImageFile source;
-    if (!readImageSource(dump, &source, files::ImageFile::Use::kRead, &bytes, &error)) {
-        return report.fileError(kExitFile, error);
-    }
+    const int read = readImage(report, dump, &source, files::ImageFile::Use::kRead, &bytes, &shape);
+    if (read != kExitOk) return read;
     const std::string refusal = image::stackSizeRefusal(bytes.size());
     if (!refusal.empty()) return report.fileError(kExitUsage, dump + ": " + refusal);
 
@@ -40,7 +39,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
                   dump.c_str());
     reportHeading(report, "", layoutPhrase(c, false), c);
     reportChecksumChange(report, c, " in the dump");
-    return writeResult(report, options.output, c.outcome.after, nullptr);
+    return writeResult(report, options.output, c.outcome.after, nullptr, shape);
 }
 
 }  // namespace cuxsum::cli

@@ -73,11 +73,9 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
               const RequestOptions& options) {
     Calculation c;
     files::ImageFile source;
-    std::string error;
-    if (!readImageSource(file, &source, files::ImageFile::Use::kRead, &c.before, &error)) {
-        return report.fileError(kExitFile, error);
-    }
-    int status = chooseRequest(report, file, options, &c);
+    int status =
+        readImage(report, file, &source, files::ImageFile::Use::kRead, &c.before, &c.shape);
+    if (status == kExitOk) status = chooseRequest(report, file, options, &c);
     if (status == kExitOk) status = runCalculation(report, plugin, file, options.singleCall, &c);
     if (status != kExitOk) return status;
 
