@@ -78,8 +78,21 @@ int execute(const Invocation& run) {
     }
     if (run.command == CommandName::kInspect) {
         return forEachFile(report, run, [&](const std::string& file) {
-            return cuxsum::cli::runInspect(report, file);
+            return cuxsum::cli::runInspect(report, file, run.inspect);
         });
+    }
+    if (run.command == CommandName::kExtract) {
+        return forEachFile(report, run, [&](const std::string& file) {
+            return cuxsum::cli::runExtract(report, file, run.extract);
+        });
+    }
+    if (run.command == CommandName::kDiff) {
+        // One entry for the pair, named by the first file.
+        report.beginFile(run.files[0]);
+        const int code = cuxsum::cli::runDiff(report, run.files[0], run.files[1]);
+        report.endFile(code);
+        report.finishRun(code);
+        return code;
     }
 
     cuxsum::image::PluginFunctions plugin = cuxsum::image::builtInPlugin();

@@ -10,7 +10,7 @@
 
 namespace cuxsum::cli {
 
-enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack };
+enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kDiff, kExtract };
 
 struct Invocation {
     OutputMode mode = OutputMode::kText;
@@ -28,6 +28,8 @@ struct Invocation {
     std::string pluginPath;          // --plugin, "" for the built-in one
     ApplyOptions apply;              // apply's; verify reads apply.request
     StackOptions stack;
+    ExtractOptions extract;
+    InspectOptions inspect;
 };
 
 // Reads the words (the program's name first) into what they ask for.

@@ -8,7 +8,8 @@
 namespace cuxsum::cli {
 
 bool isCommandName(const std::string& word) {
-    for (const char* name : {"info", "inspect", "apply", "verify", "stack"}) {
+    for (const char* name :
+         {"info", "inspect", "apply", "verify", "stack", "diff", "compare", "extract"}) {
         if (word == name) return true;
     }
     return false;

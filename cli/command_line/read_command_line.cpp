@@ -8,6 +8,7 @@
 
 #include "command_line/invocation.h"
 #include "command_line/program_words.h"
+#include "cuxsum_tune_ident.h"
 #include "cuxsum_version.h"
 
 namespace cuxsum::cli {
@@ -31,6 +32,22 @@ const CLI::Validator kWidth(
     },
     "");
 
+const CLI::Validator kTuneNumber(
+    [](std::string& text) {
+        uint8_t bytes[2] = {};
+        const std::string why = image::parseTuneNumber(text, bytes);
+        return why.empty() ? why : "'" + text + "' " + why;
+    },
+    "");
+
+const CLI::Validator kIdent(
+    [](std::string& text) {
+        uint8_t bytes[2] = {};
+        const std::string why = image::parseIdent(text, bytes);
+        return why.empty() ? why : "'" + text + "' " + why;
+    },
+    "");
+
 const CLI::Validator kLayoutName(
     [](std::string& text) {
         if (image::findLayout(text) != nullptr) return std::string();
@@ -49,6 +66,9 @@ struct Parser {
     CLI::App* apply = nullptr;
     CLI::App* verify = nullptr;
     CLI::App* stack = nullptr;
+    CLI::App* diff = nullptr;
+    CLI::App* extract = nullptr;
+    CLI::Option* extracted = nullptr;
     std::vector<CLI::Option*> applyAddresses, verifyAddresses;
     std::vector<CLI::Option*> plugins;
     CLI::Option* output = nullptr;
@@ -56,6 +76,8 @@ struct Parser {
     image::RequestFields fields;
     std::vector<std::string> inspected, files;
     std::string dump;
+    std::vector<std::string> compared;
+    std::string source;
 };
 
 bool isOptionWord(const std::string& word) {
@@ -141,6 +163,8 @@ void build(Parser* p, Invocation* run, const std::string& only) {
         p->inspect->add_option("IMAGE", p->inspected, "The ROM image files ('-': standard input)")
             ->required()
             ->type_name("FILE");
+        p->inspect->add_flag("--maps", run->inspect.maps,
+                             "Show the six fuel maps of each image, with their RPM axis");
         addOutputModes(p->inspect);
     }
     // Only one command runs, so apply and verify fill the same fields.
@@ -153,6 +177,17 @@ void build(Parser* p, Invocation* run, const std::string& only) {
                                      "Write the result here and leave IMAGE as it is ('-': "
                                      "standard output)")
                         ->type_name("FILE");
+        p->apply
+            ->add_option("--tune", run->apply.tune,
+                         "Write this tune number (R and four digits, as R3653) before the "
+                         "checksum")
+            ->check(kTuneNumber)
+            ->type_name("RNNNN");
+        p->apply
+            ->add_option("--ident", run->apply.ident,
+                         "Write this ident (four hex digits, as 1A17) before the checksum")
+            ->check(kIdent)
+            ->type_name("XXXX");
         p->apply->add_flag("--force", run->apply.force,
                            "Apply a request the guard rails refuse, and replace an existing "
                            "--output file");
@@ -179,6 +214,35 @@ void build(Parser* p, Invocation* run, const std::string& only) {
         addPluginOption(p->stack);
         addOutputModes(p->stack);
     }
+    if (wanted("diff") || wanted("compare")) {
+        p->diff = app.add_subcommand(
+            "diff", "Compare two images map cell by map cell; exit 0 the same, 1 different");
+        p->diff->alias("compare");
+        p->diff->add_option("A", p->compared, "The two files: images, chips or 64 KiB reads")
+            ->required()
+            ->expected(2)
+            ->type_name("FILE");
+        addOutputModes(p->diff);
+    }
+    if (wanted("extract")) {
+        p->extract = app.add_subcommand(
+            "extract", "Take the 16 KiB image out of a 32 KiB chip or a 64 KiB read");
+        p->extract->add_option("FILE", p->source, "The chip or read")
+            ->required()
+            ->type_name("FILE");
+        p->extracted =
+            p->extract->add_option("--output", run->extract.output, "The 16 KiB image to write")
+                ->required()
+                ->type_name("IMAGE");
+        p->extract
+            ->add_option("--half", run->extract.half,
+                         "upper or lower: that half of the chip, rather than the image the "
+                         "controller reads")
+            ->check(CLI::IsMember({"upper", "lower"}))
+            ->type_name("HALF");
+        p->extract->add_flag("--force", run->extract.force, "Replace IMAGE if it exists");
+        addOutputModes(p->extract);
+    }
 }
 
 // The command the words name: the first word that is no option, when it is a command.
@@ -203,7 +267,7 @@ struct Scan {
 };
 
 std::string commandList() {
-    return "the commands are info, inspect, apply, verify and stack";
+    return "the commands are info, inspect, apply, verify, stack, diff and extract";
 }
 
 Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
@@ -324,7 +388,7 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
     }
 
     // An empty value is an unset variable in a script, never a choice.
-    for (CLI::Option* option : {p.output, p.chip}) {
+    for (CLI::Option* option : {p.output, p.chip, p.extracted}) {
         if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
             run.usageError = option->get_name() + " is empty; name a file";
             return run;
@@ -340,11 +404,10 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
     const struct {
         CLI::App* app;
         CommandName name;
-    } commands[] = {{p.info, CommandName::kInfo},
-                    {p.inspect, CommandName::kInspect},
-                    {p.apply, CommandName::kApply},
-                    {p.verify, CommandName::kVerify},
-                    {p.stack, CommandName::kStack}};
+    } commands[] = {{p.info, CommandName::kInfo},      {p.inspect, CommandName::kInspect},
+                    {p.apply, CommandName::kApply},    {p.verify, CommandName::kVerify},
+                    {p.stack, CommandName::kStack},    {p.diff, CommandName::kDiff},
+                    {p.extract, CommandName::kExtract}};
     for (const auto& command : commands) {
         if (command.app != nullptr && command.app->parsed()) {
             run.command = command.name;
@@ -377,9 +440,11 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         run.usageError = "--output takes one IMAGE; without it, apply fixes each file in place";
         return run;
     }
-    run.files = run.command == CommandName::kInspect ? p.inspected
-                : run.command == CommandName::kStack ? std::vector<std::string>{p.dump}
-                                                     : p.files;
+    run.files = run.command == CommandName::kInspect   ? p.inspected
+                : run.command == CommandName::kStack   ? std::vector<std::string>{p.dump}
+                : run.command == CommandName::kExtract ? std::vector<std::string>{p.source}
+                : run.command == CommandName::kDiff    ? p.compared
+                                                       : p.files;
     if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
         run.usageError = "standard input ('-') can be read once";
     }

@@ -8,6 +8,7 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
+#include "cuxsum_tune_ident.h"
 #include "image_file.h"
 #include "path_facts.h"
 #include "report/calculation_report.h"
@@ -82,6 +83,51 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
     return kExitOk;
 }
 
+// Where --tune and --ident write: the image the request fixes. Returns false when there is no
+// 16 KiB image there.
+bool editedImageOffset(const Calculation& c, uint32_t* offset) {
+    if (c.layout != nullptr) {
+        *offset = c.layout->imageSize == image::kChipSize ? image::kRomSize : 0;
+        return true;
+    }
+    *offset = c.request.store - c.request.store % image::kRomSize;
+    return uint64_t{*offset} + image::kRomSize <= c.before.size();
+}
+
+// Writes the tune number and ident asked for into the image before it is fixed, and says so.
+int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOptions& options,
+                      Calculation* c, std::vector<std::string>* lines) {
+    if (options.tune.empty() && options.ident.empty()) return kExitOk;
+    report.entry()["tune_written"] =
+        options.tune.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.tune);
+    report.entry()["ident_written"] =
+        options.ident.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.ident);
+    uint32_t offset = 0;
+    if (!editedImageOffset(*c, &offset)) {
+        return report.fileError(kExitUsage, file +
+                                                ": no 16 KiB image holds the store place, so "
+                                                "--tune and --ident have nowhere to go");
+    }
+    uint8_t bytes[2] = {};
+    if (!options.tune.empty()) {
+        image::parseTuneNumber(options.tune, bytes);  // checked with the command line
+        const uint32_t at = offset + image::kTuneNumberOffset;
+        const std::string before = image::hexBytes(c->before, at, 2);
+        image::writeTuneNumber(&c->before, offset, bytes);
+        lines->push_back("tune number at " + hexAddress(at) + ": " + before + " -> " +
+                         image::hexBytes(c->before, at, 2) + " (" + options.tune + ")");
+    }
+    if (!options.ident.empty()) {
+        image::parseIdent(options.ident, bytes);
+        const uint32_t at = offset + image::kIdentOffset;
+        const std::string before = image::hexBytes(c->before, at, 2);
+        image::writeIdent(&c->before, offset, bytes);
+        lines->push_back("ident at " + hexAddress(at) + ": " + before + " -> " +
+                         image::hexBytes(c->before, at, 2));
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
@@ -102,15 +148,24 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     int status = readImage(report, file, &source, use, &c.before, &c.shape);
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
+    // The file as read, when --tune or --ident change it before the run.
+    std::vector<uint8_t> read;
+    std::vector<std::string> editLines;
+    const bool edits = !options.tune.empty() || !options.ident.empty();
+    if (status == kExitOk && edits) {
+        read = c.before;
+        status = writeTuneAndIdent(report, file, options, &c, &editLines);
+    }
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
     }
     if (status != kExitOk) return status;
 
     reportHeading(report, file, layoutPhrase(c, true), c);
+    for (const std::string& line : editLines) report.line(line);
     reportChecksumChange(report, c, "");
     reportRunShape(report, options.request, c);
-    if (inPlace && c.outcome.after == c.before) {
+    if (inPlace && c.outcome.after == (edits ? read : c.before)) {
         // Not even rewritten: the file keeps its inode, links and times.
         report.entry()["written"] = nullptr;
         report.detail("%s already holds the result; nothing written\n", file.c_str());

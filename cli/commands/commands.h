@@ -20,6 +20,8 @@ struct RequestOptions {
 
 struct ApplyOptions {
     RequestOptions request;
+    std::string tune;    // --tune R3653: the tune number written before the checksum, or ""
+    std::string ident;   // --ident 1A17: the ident written before the checksum, or ""
     std::string output;  // where the result goes; "" means back into the image
     bool force = false;  // do what the guard rails would refuse, replace an existing --output
 };
@@ -29,13 +31,26 @@ struct StackOptions {
     bool force = false;  // replace it if it exists
 };
 
+struct ExtractOptions {
+    std::string output;  // the 16 KiB image to write
+    std::string half;    // "upper", "lower", or "" for the image the controller reads
+    bool force = false;  // replace the output if it exists
+};
+
+// inspect's options beside its files.
+struct InspectOptions {
+    bool maps = false;  // the six fuel maps of each image too
+};
+
 int runInfo(Report& report, const image::PluginFunctions& plugin);
-int runInspect(Report& report, const std::string& file);
+int runInspect(Report& report, const std::string& file, const InspectOptions& options);
 int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
              const ApplyOptions& options);
 int runVerify(Report& report, const image::PluginFunctions& plugin, const std::string& file,
               const RequestOptions& options);
 int runStack(Report& report, const image::PluginFunctions& plugin, const std::string& dump,
              const StackOptions& options);
+int runDiff(Report& report, const std::string& a, const std::string& b);
+int runExtract(Report& report, const std::string& file, const ExtractOptions& options);
 
 }  // namespace cuxsum::cli

@@ -7,6 +7,8 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
+#include "cuxsum_file_images.h"
+#include "cuxsum_map_layout.h"
 #include "image_file.h"
 
 namespace cuxsum::cli {
@@ -44,9 +46,56 @@ void record(Report& report, const image::Inspection& r) {
     facts["fix_commands"] = image::fixCommandLines(r, facts["file"].get<std::string>());
 }
 
+// The fuel maps of each image, as lines and as arrays.
+void reportMaps(Report& report, const std::vector<uint8_t>& bytes,
+                const image::Inspection& inspection) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const image::RomFacts& rom : inspection.roms) {
+        const image::ImageMaps maps = image::readMaps(image::imageAt(bytes, rom.offset));
+        report.line("maps of the image at " + image::hexRange(rom.offset, image::kRomSize) + ":");
+        for (const std::string& line : image::mapLines(maps)) report.line("  " + line);
+        nlohmann::ordered_json entry = {{"offset", rom.offset}, {"read", maps.read}};
+        if (!maps.read) {
+            entry["reason"] = maps.reason;
+            all.push_back(entry);
+            continue;
+        }
+        nlohmann::ordered_json fuel = nlohmann::ordered_json::array();
+        for (const image::FuelMap& map : maps.maps) {
+            nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+            for (const auto& row : map.cells) cells.push_back(row);
+            nlohmann::ordered_json one = {{"map", map.number},
+                                          {"offset", map.offset},
+                                          {"cells", cells},
+                                          {"multiplier", map.multiplier},
+                                          {"closed_loop", map.closedLoop}};
+            one["row_scaler"] =
+                map.hasRowScaler ? nlohmann::ordered_json(map.rowScaler) : nlohmann::ordered_json();
+            one["rpm_margin"] =
+                map.hasRpmMargin ? nlohmann::ordered_json(map.rpmMargin) : nlohmann::ordered_json();
+            one["rev_limit"] =
+                map.hasRevLimit ? nlohmann::ordered_json(map.revLimit) : nlohmann::ordered_json();
+            one["rev_limit_rpm"] = map.hasRevLimit ? nlohmann::ordered_json(map.revLimitRpm)
+                                                   : nlohmann::ordered_json();
+            fuel.push_back(one);
+        }
+        nlohmann::ordered_json axis = nlohmann::ordered_json::array();
+        for (const image::RpmAxisEntry& column : maps.axis) {
+            axis.push_back({{"period", column.period}, {"rpm", column.rpm}});
+        }
+        entry["fuel_maps"] = fuel;
+        entry["rpm_axis"] = axis;
+        entry["base_idle"] = maps.baseIdle;
+        entry["map_lock"] = maps.mapLock;
+        entry["map_lock_meaning"] = image::mapLockMeaning(maps.mapLock);
+        all.push_back(entry);
+    }
+    report.entry()["maps"] = all;
+}
+
 }  // namespace
 
-int runInspect(Report& report, const std::string& file) {
+int runInspect(Report& report, const std::string& file, const InspectOptions& options) {
     std::vector<uint8_t> bytes;
     image::RecordShape shape;
     files::ImageFile source;
@@ -67,10 +116,15 @@ int runInspect(Report& report, const std::string& file) {
     report.resultLineShown();
     // --quiet keeps the verdict and its fix commands, and only when something is wrong.
     if (report.mode() == OutputMode::kText) {
-        for (const std::string& line : image::inspectionLines(inspection, file)) {
-            report.line(line);
-        }
-    } else if (!inspection.ok) {
+        const std::vector<std::string> lines = image::inspectionLines(inspection, file);
+        const size_t verdict = lines.size() - image::verdictLines(inspection, file).size();
+        for (size_t i = 0; i < verdict; ++i) report.line(lines[i]);
+        if (options.maps) reportMaps(report, bytes, inspection);
+        for (size_t i = verdict; i < lines.size(); ++i) report.line(lines[i]);
+    } else if (options.maps && report.mode() == OutputMode::kJson) {
+        reportMaps(report, bytes, inspection);
+    }
+    if (report.mode() != OutputMode::kText && !inspection.ok) {
         for (const std::string& line : image::verdictLines(inspection, file)) {
             report.line(line, true);
         }

@@ -1,0 +1,45 @@
+// diff_command.cpp: `cuxsum diff A B`: two images compared in the image's own terms, map cell by
+// map cell; exit codes as cmp gives them.
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/exit_codes.h"
+#include "commands/image_source.h"
+#include "cuxsum_compare.h"
+#include "image_file.h"
+#include "report/comparison_json.h"
+
+namespace cuxsum::cli {
+
+int runDiff(Report& report, const std::string& a, const std::string& b) {
+    report.entry()["other_file"] = b;
+    std::vector<uint8_t> bytesA, bytesB;
+    image::RecordShape shapeA, shapeB;
+    files::ImageFile fileA, fileB;
+    int status = readImage(report, a, &fileA, files::ImageFile::Use::kRead, &bytesA, &shapeA);
+    if (status == kExitOk) {
+        status = readImage(report, b, &fileB, files::ImageFile::Use::kRead, &bytesB, &shapeB);
+    }
+    // cmp's codes: trouble is 2, but a file that cannot be read at all is the tool's 4.
+    if (status != kExitOk) return status;
+
+    const image::FileComparison comparison = image::compareFiles(bytesA, bytesB);
+    report.entry()["comparison"] = fileComparisonJson(comparison);
+    report.resultLineShown();
+    for (const std::string& line : image::fileComparisonLines(comparison, a, b)) {
+        report.line(line);
+    }
+    if (!comparison.comparable) {
+        const std::string& missing = comparison.a.found ? b : a;
+        const std::string& reason = comparison.a.found ? comparison.b.reason : comparison.a.reason;
+        report.setFailure(missing + " holds no image: " + reason);
+        report.error(missing + ": no image to compare: " + reason);
+        return kExitUsage;
+    }
+    if (comparison.same) return kExitOk;
+    report.setFailure("the images differ: " + image::comparisonSummary(comparison.images));
+    return kExitMismatch;
+}
+
+}  // namespace cuxsum::cli
