@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# compare_and_formats_test.sh: diff and extract, Intel HEX and S-records through every command,
+# and apply's --tune and --ident, driven as a user drives them (natively or under Wine).
+# Usage: compare_and_formats_test.sh TOOL SAMPLE-SCRIPT [EMULATOR]
+set -uo pipefail
+tool=$1 make_sample=$2 emulator=${3:-}
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/tool_harness.sh"
+
+# poke FILE OFFSET BYTE: one byte changed in place.
+poke() { printf "\\x$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc 2>/dev/null; }
+json() { python3 -c "import json,sys; d=json.load(open('out')); print($1)"; }
+
+"$make_sample" rom.bin
+cuxsum apply rom.bin
+cp rom.bin tune.bin
+poke tune.bin $((0x06AF + 0x21)) 55  # fuel map 5, row 2, column 1
+cuxsum apply tune.bin
+
+# --- diff: cmp's exit codes, the cells by map, row and column
+cuxsum diff rom.bin tune.bin
+expect_rc 1 "diff of two tunes" && expect_text out "fuel map 5 at 0x06AF..0x072E: 1 of 128 cells changed" "diff" &&
+  expect_text out "row 2, " "diff" && expect_text out "(col 1): 0x58 -> 0x55 (-3, -3.4%)" "diff" &&
+  expect_text out "fixer at 0x3FEB" "diff" && ok
+cuxsum diff rom.bin rom.bin
+expect_rc 0 "diff of a file with itself" && expect_text out "the same images" "diff same" && ok
+cuxsum diff --quiet rom.bin tune.bin
+expect_rc 1 "diff --quiet" && [ ! -s out ] && ok || bad "diff --quiet printed"
+cuxsum diff rom.bin tune.bin --json
+expect_rc 1 "diff --json" &&
+  [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['cells'][0]['new']")" = 85 ] &&
+  [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['map']")" = 5 ] && ok ||
+  bad "diff --json lacks the cell"
+head -c 1000 /dev/zero >short.bin
+cuxsum diff rom.bin short.bin
+expect_rc 2 "diff with a file that is no image" && ok
+cuxsum diff rom.bin absent.bin
+expect_rc 4 "diff with a file that is not there" && ok
+# A chip made from the tune holds the same image the controller reads.
+cuxsum stack tune.bin --output chip.bin
+cuxsum diff chip.bin tune.bin
+expect_rc 0 "a chip against the image it holds" && ok
+
+# --- extract: the image the controller reads, or a half, with stack's no-clobber rule
+cuxsum extract chip.bin --output out.bin
+expect_rc 0 "extract" && cmp -s out.bin tune.bin && ok || bad "extract took the wrong bytes"
+cuxsum extract chip.bin --output out.bin
+expect_rc 2 "extract over an existing file" && expect_text err "exists" "extract clobber" && ok
+cuxsum extract chip.bin --output lower.bin --half lower
+expect_rc 0 "extract --half lower" && cmp -s lower.bin tune.bin && ok || bad "the lower copy"
+cuxsum extract rom.bin --output half.bin --half upper
+expect_rc 2 "a half of a 16 KiB image" && ok
+cat chip.bin chip.bin >read64.bin
+cuxsum extract read64.bin --output from64.bin
+expect_rc 0 "extract from a 27C256 read as a 27C512" && cmp -s from64.bin tune.bin && ok ||
+  bad "a 64 KiB read"
+
+# --- programmer files: read by content, written back in their own format
+if command -v srec_cat >/dev/null; then
+  "$make_sample" raw.bin
+  srec_cat raw.bin -binary -o raw.hex -intel -obs=16 2>/dev/null
+  cuxsum apply raw.hex
+  expect_rc 0 "apply to Intel HEX" && expect_text out "as Intel HEX" "apply hex" && ok
+  srec_cat raw.hex -intel -o back.bin -binary 2>/dev/null
+  cuxsum verify back.bin
+  expect_rc 0 "the HEX file holds the fixed image, as srec_cat reads it" && ok
+  head -c 200 raw.hex | grep -q '^:10' && ok || bad "apply changed the record length"
+  cuxsum apply raw.hex --output raw-fixed.bin
+  cmp -s raw-fixed.bin back.bin && ok || bad "--output .bin from HEX is the binary image"
+  srec_cat raw.bin -binary -o raw.s19 -motorola 2>/dev/null
+  cuxsum stack raw.s19 --output chip.s37
+  expect_rc 0 "stack from S-records" && grep -q '^S3' chip.s37 && ok || bad "chip.s37 is not S3 records"
+  srec_cat chip.s37 -motorola -o chip-back.bin -binary 2>/dev/null
+  cuxsum inspect chip-back.bin
+  expect_rc 0 "the S37 chip as srec_cat reads it" && ok
+  cuxsum inspect raw.s19
+  expect_text out "read as Motorola S-records" "inspect S19" && ok
+  # A record whose checksum is wrong is named by its line.
+  sed '3s/.$/0/' raw.hex | sed '3s/..$/00/' >bad.hex
+  cuxsum inspect bad.hex
+  expect_rc 2 "a bad record" && expect_text err "line 3" "bad record" && ok
+else
+  echo "srec_cat is missing: the programmer-file cross-checks are skipped"
+fi
+
+# --- a new tune number and ident, fixed in the same run
+cp rom.bin renamed.bin
+cuxsum apply renamed.bin --tune R3653 --ident 1A17
+expect_rc 0 "apply --tune --ident" && [ "$(od -An -tx1 -j $((0x3FE9)) -N 2 renamed.bin | tr -d ' \n')" = 3653 ] &&
+  [ "$(od -An -tx1 -j $((0x3FEC)) -N 2 renamed.bin | tr -d ' \n')" = 1a17 ] && ok || bad "the tune and ident bytes"
+cuxsum verify renamed.bin
+expect_rc 0 "the renamed tune sums right" && ok
+for bad_value in "--tune 3653" "--tune R36A3" "--tune R365" "--ident 1A1" "--ident 1G17"; do
+  read -ra words <<<"$bad_value"
+  cp rom.bin malformed.bin
+  cuxsum apply malformed.bin "${words[@]}"
+  expect_rc 2 "apply $bad_value" && cmp -s malformed.bin rom.bin && ok || bad "apply $bad_value changed the file"
+done
+
+finish
