@@ -8,13 +8,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "checksum fixer for 14CUX engine-controlle
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
+  set(CUXSUM_PACKAGE_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
   set(CUXSUM_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   set(CPACK_PACKAGE_FILE_NAME ${CUXSUM_PACKAGE_FILE_NAME})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(CPACK_GENERATOR DEB)
+  set(CUXSUM_PACKAGE_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -43,6 +43,9 @@ with its C header, for hosts that load it.]=])
   # CPack calls ldconfig from maintainer scripts where Debian wants a trigger; this mends it.
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/ldconfig_trigger.cmake)
 else()
-  set(CPACK_GENERATOR TGZ)
+  set(CUXSUM_PACKAGE_GENERATOR TGZ)
 endif()
+# CPack's module sets CPACK_GENERATOR to its source packages' when it is done: the tests ask
+# CUXSUM_PACKAGE_GENERATOR which package this build makes.
+set(CPACK_GENERATOR ${CUXSUM_PACKAGE_GENERATOR})
 include(CPack)

@@ -5,7 +5,7 @@
 # dependency records of those objects name every header compiled into them (header-only libraries
 # leave nothing else behind). Each such file belongs to a Debian package, and the rules below say
 # which notice the file needs.
-# Usage: notices_test.sh NOTICES BUILD_DIR NINJA 'ORIGIN;...' MAP...
+# Usage: notices_test.sh NOTICES BUILD_DIR NINJA ORIGIN:... MAP...
 #   ORIGIN: the folders that the build tree's third_party/ copies headers from.
 set -euo pipefail
 shopt -s extglob
@@ -98,7 +98,7 @@ done
 # The headers compiled into those objects, outside our own sources.
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$(cd "$build_dir" && pwd)
-IFS=';' read -ra origin_dirs <<<"$origins"
+IFS=: read -ra origin_dirs <<<"$origins"
 while IFS= read -r line; do
   if [ -z "$line" ]; then
     continue
