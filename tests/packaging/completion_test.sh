@@ -87,6 +87,7 @@ cases=(
   'cuxsum apply --plugin m|maps|='
   'cuxsum sample.bin --q|--quiet|='
   'cuxsum apply --s|--single-call --start --store|='
+  'cuxsum apply -o||='
   'cuxsum apply -- -|-odd.bin|='
   'cuxsum info |--help --json --plugin|--help --json --plugin -h'
   'cuxsum -|--help --version|--help --version -h'

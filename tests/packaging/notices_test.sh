@@ -138,7 +138,7 @@ while IFS= read -r line; do
   package_by_path[$path]=${packages//:+([a-z0-9])/}
 done < <(printf '%s\n' "${plain[@]}" "${resolved[@]}" | sort -u | xargs -r dpkg -S 2>/dev/null || true)
 
-needed=()
+declare -A needed=() # notice -> one file that needs it, and where
 for i in "${!files[@]}"; do
   file=${files[i]} path=${plain[i]}
   member=""
@@ -161,18 +161,17 @@ for i in "${!files[@]}"; do
   if [ -z "$notice" ]; then
     fail "${linked[$file]} holds $path$member (package $packages), which no rule of $0 covers"
   elif [ "$notice" != - ]; then
-    needed+=("$notice")
+    needed[$notice]="$path$member in ${linked[$file]}"
   fi
 done
 
-while IFS= read -r notice; do
-  [ -n "$notice" ] || continue
+for notice in "${!needed[@]}"; do
   if [ -n "${named[$notice]:-}" ]; then
-    echo "named: $notice"
+    echo "named: $notice (for ${needed[$notice]}, among others)"
   else
-    fail "a shipped binary holds code from $notice, but $notice has no section in $notices"
+    fail "$notices has no section $notice, which ${needed[$notice]} needs"
   fi
-done < <(printf '%s\n' "${needed[@]}" | sort -u)
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every third-party piece of ${#maps[@]} binaries (${#linked[@]} files) has its notice"
