@@ -1,6 +1,9 @@
 # check_package.cmake: builds the ZIP and checks that it holds what a Windows user needs.
-# Run with -DBINARY_DIR=<build tree> -DOBJDUMP=<objdump> -DPACKAGE_NAME=<zip stem>.
+# Run with -DBINARY_DIR=<build tree> -DOBJDUMP=<objdump> -DPACKAGE_NAME=<zip stem>
+# -DSOURCE_DIR=<source tree> -DSHIPPED=<file names of the binaries the notices test checks, with
+# ":" between them>.
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE ":" ";" SHIPPED "${SHIPPED}")
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BINARY_DIR}/CPackConfig.cmake
                 WORKING_DIRECTORY ${BINARY_DIR} RESULT_VARIABLE packed OUTPUT_QUIET)
 if(NOT packed EQUAL 0)
@@ -16,12 +19,27 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${un
 if(NOT extracted EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${zip}")
 endif()
+set(folder ${unpacked}/${PACKAGE_NAME})
 
-# Every file that INSTALL.txt names under "What is in this folder" is in the folder.
-file(STRINGS ${unpacked}/${PACKAGE_NAME}/INSTALL.txt lines)
+# Every text has Windows line ends, so that any Notepad shows its lines.
+file(GLOB texts ${folder}/*.txt)
+foreach(text IN LISTS texts)
+  # As bytes: reading it as text would drop the carriage returns.
+  file(READ ${text} content HEX)
+  string(REGEX REPLACE "(..)" "\\1;" bytes "${content}")
+  string(REPLACE "0d;0a;" "" bytes ";${bytes}")
+  if(bytes MATCHES ";0a;")
+    message(FATAL_ERROR "${text} has a line end without a carriage return")
+  endif()
+endforeach()
+
+# Every file that README.txt names under "What is in this folder" is in the folder, and every
+# file in the folder is named there.
+file(STRINGS ${folder}/README.txt lines)
 set(in_list OFF)
 set(members "")
 foreach(line IN LISTS lines)
+  string(REPLACE "\r" "" line "${line}")
   if(line MATCHES "^What is in this folder")
     set(in_list ON)
   elseif(in_list AND line MATCHES "^  ([^ ]+)  ")
@@ -30,23 +48,47 @@ foreach(line IN LISTS lines)
     break()
   endif()
 endforeach()
-if(NOT "cuxsum.exe" IN_LIST members OR NOT "cuxsum.dll" IN_LIST members)
-  message(FATAL_ERROR "INSTALL.txt names no cuxsum.dll and cuxsum.exe: ${members}")
-endif()
-foreach(member IN LISTS members)
-  if(NOT EXISTS ${unpacked}/${PACKAGE_NAME}/${member})
-    message(FATAL_ERROR "${zip} lacks ${member}, which INSTALL.txt names")
+foreach(needed cuxsum.exe cuxsum.dll LICENSE.txt THIRD-PARTY-NOTICES.txt INSTALL.txt README.txt)
+  if(NOT needed IN_LIST members)
+    message(FATAL_ERROR "README.txt names no ${needed}: ${members}")
   endif()
 endforeach()
-# The binaries are stripped: no symbol table, no debug sections.
-foreach(binary cuxsum.dll cuxsum.exe)
-  execute_process(COMMAND ${OBJDUMP} -h -t ${unpacked}/${PACKAGE_NAME}/${binary}
+foreach(member IN LISTS members)
+  if(NOT EXISTS ${folder}/${member})
+    message(FATAL_ERROR "${zip} lacks ${member}, which README.txt names")
+  endif()
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${folder} ${folder}/*)
+foreach(file IN LISTS files)
+  if(NOT file IN_LIST members)
+    message(FATAL_ERROR "${zip} holds ${file}, which README.txt does not name")
+  endif()
+endforeach()
+
+# The licence and the notices are the repository's, word for word.
+foreach(text LICENSE THIRD-PARTY-NOTICES)
+  file(READ ${SOURCE_DIR}/${text} original)
+  file(READ ${folder}/${text}.txt packaged)
+  string(REPLACE "\r\n" "\n" packaged "${packaged}")
+  if(NOT packaged STREQUAL original)
+    message(FATAL_ERROR "${text}.txt in ${zip} is not the repository's ${text}")
+  endif()
+endforeach()
+
+# The binaries are those whose notices the notices test checks; they are stripped: no symbol
+# table, no debug sections.
+file(GLOB binaries RELATIVE ${folder} ${folder}/*.exe ${folder}/*.dll)
+foreach(binary IN LISTS binaries)
+  if(NOT binary IN_LIST SHIPPED)
+    message(FATAL_ERROR "${zip} holds ${binary}, whose notices the notices test does not check")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -h -t ${folder}/${binary}
                   OUTPUT_VARIABLE dump RESULT_VARIABLE dumped)
   if(NOT dumped EQUAL 0 OR dump MATCHES "\\.debug_" OR NOT dump MATCHES "no symbols")
     message(FATAL_ERROR "the packaged ${binary} is not stripped")
   endif()
 endforeach()
-file(READ ${unpacked}/${PACKAGE_NAME}/cuxsum.dll dll_hex HEX)
+file(READ ${folder}/cuxsum.dll dll_hex HEX)
 # "ProductName" as UTF-16LE, the way the version resource stores its keys.
 if(NOT dll_hex MATCHES "500072006f0064007500630074004e0061006d006500")
   message(FATAL_ERROR "cuxsum.dll has no version resource")

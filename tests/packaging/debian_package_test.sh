@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# debian_package_test.sh: builds the Debian package and checks it as Debian and a user would:
+# lintian finds no error (and every warning it gives is one the README lists), the control fields
+# and the dependencies are those of the binaries inside, the files are where they belong with the
+# licence and the notices in the copyright file; then the package is installed into a throwaway
+# root with dpkg, its tool, plug-in, manual page and completion are used from there, and it is
+# removed again without a trace.
+# Usage: debian_package_test.sh BUILD_DIR PACKAGE_FILE VERSION 'SHIPPED:...' SOURCE_DIR
+#   SHIPPED: the file names of the binaries whose notices the notices test checks.
+set -euo pipefail
+build_dir=$1 package=$1/$2 version=$3 shipped=$4 source_dir=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+for program in cpack lintian dpkg-deb dpkg-parsechangelog man; do
+  command -v "$program" >/dev/null ||
+    { echo "FAIL: $program is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
+done
+
+rm -f "$package"
+(cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake) >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
+[ -f "$package" ] || { echo "FAIL: cpack made no $package" >&2; exit 1; }
+
+# lintian: no error; each warning left is named in the README's list, and each listed one is
+# still given.
+lintian_output=$(lintian --fail-on error "$package" 2>&1) || fail "lintian finds errors"
+echo "$lintian_output"
+listed=$(awk '/^### .*[Ll]intian/ { inside = 1; next } /^#/ { inside = 0 }
+              inside && /^- `[a-z0-9-]+`/ { split($2, tag, "`"); print tag[2] }' \
+  "$source_dir/README.md" | sort -u)
+warned=$(sed -n 's/^W: [^ ]*: \([a-z0-9-]*\).*/\1/p' <<<"$lintian_output" | sort -u)
+for tag in $(comm -23 <(echo "$warned") <(echo "$listed")); do
+  fail "lintian warns $tag, which the README's list of lintian's warnings does not name"
+done
+for tag in $(comm -13 <(echo "$warned") <(echo "$listed")); do
+  fail "the README lists lintian's warning $tag, which lintian no longer gives"
+done
+
+# The control fields.
+field() { dpkg-deb --field "$package" "$1"; }
+[ "$(field Package)" = cuxsum ] || fail "the package is named $(field Package), not cuxsum"
+[ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version), not $version"
+[ "$(field Architecture)" = amd64 ] || fail "the package is for $(field Architecture), not amd64"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "the description has no extended text: $description"
+
+tree=$work/tree
+dpkg-deb --extract "$package" "$tree"
+
+# Exactly these files, so that nothing lands elsewhere under the prefix.
+major=${version%%.*}
+expected=$(sort <<EOF
+usr/bin/cuxsum
+usr/include/cuxsum.h
+usr/lib/libcuxsum.so -> libcuxsum.so.$major
+usr/lib/libcuxsum.so.$major -> libcuxsum.so.$version
+usr/lib/libcuxsum.so.$version
+usr/share/bash-completion/completions/cuxsum
+usr/share/doc/cuxsum/README.md
+usr/share/doc/cuxsum/changelog.gz
+usr/share/doc/cuxsum/copyright
+usr/share/man/man1/cuxsum.1.gz
+usr/share/zsh/vendor-completions/_cuxsum
+EOF
+)
+files=$(cd "$tree" && find . \( -type f -o -type l \) -printf '%P\n' | while read -r path; do
+  if [ -L "$path" ]; then echo "$path -> $(readlink "$path")"; else echo "$path"; fi
+done | sort)
+for path in $(comm -13 <(echo "$files") <(echo "$expected") | tr ' ' '#'); do
+  fail "the package lacks ${path//#/ }"
+done
+for path in $(comm -23 <(echo "$files") <(echo "$expected") | tr ' ' '#'); do
+  fail "the package holds ${path//#/ }, which does not belong in it"
+done
+
+# The binaries are those whose link the notices test reads.
+IFS=: read -ra shipped_names <<<"$shipped"
+while IFS= read -r path; do
+  name=${path##*/}
+  [ "$(head -c 4 "$path" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
+  printf '%s\n' "${shipped_names[@]}" | grep -qxF "$name" ||
+    fail "the package holds the binary $name, which the notices test does not check"
+done < <(find "$tree" -type f)
+
+# The library's SONAME, and the dependencies: every library a binary needs comes from a package
+# that the package depends on.
+soname=$(objdump -p "$tree/usr/lib/libcuxsum.so.$version" | awk '$1 == "SONAME" { print $2 }')
+[ "$soname" = "libcuxsum.so.$major" ] || fail "libcuxsum.so.$version has the SONAME '$soname'"
+depends=" $(field Depends | sed -E 's/ \([^)]*\)//g; s/,/ /g') "
+for binary in "$tree/usr/bin/cuxsum" "$tree/usr/lib/libcuxsum.so.$version"; do
+  for library in $(ldd "$binary" | grep -oE '/[^ ]+'); do
+    owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null) ||
+      { fail "${binary##*/} needs $library, which no installed package holds"; continue; }
+    owner=${owner%%: *}
+    [[ $depends == *" ${owner%%:*} "* ]] ||
+      fail "${binary##*/} needs $library from ${owner%%:*}, but the package depends on:$depends"
+  done
+done
+
+# The copyright file: the licence, then every notice; the changelog of this version.
+{
+  printf 'cuxsum is under the MIT licence:\n\n'
+  cat "$source_dir/LICENSE"
+  printf '\n\n'
+  cat "$source_dir/THIRD-PARTY-NOTICES"
+} >"$work/copyright"
+cmp -s "$work/copyright" "$tree/usr/share/doc/cuxsum/copyright" ||
+  fail "usr/share/doc/cuxsum/copyright is not LICENSE followed by THIRD-PARTY-NOTICES"
+gzip -dc "$tree/usr/share/doc/cuxsum/changelog.gz" >"$work/changelog"
+logged=$(dpkg-parsechangelog --file "$work/changelog" --show-field Version)
+[ "$logged" = "$version" ] ||
+  fail "the changelog's latest entry is for $logged, not $version: add an entry to packaging/debian/changelog"
+
+# Installed into a throwaway root, with a database of its own (which knows none of the
+# dependencies, so they are not asked for), and with every path, whatever this machine's dpkg
+# leaves out.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg_root=(dpkg "--root=$root" "--log=$work/dpkg.log" --force-depends)
+[ "$(id -u)" -eq 0 ] || dpkg_root+=(--force-not-root)
+"${dpkg_root[@]}" --path-include='*' --install "$package" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "FAIL: dpkg cannot install the package" >&2; exit 1; }
+"${dpkg_root[@]}" --status cuxsum | grep -qx 'Status: install ok installed' ||
+  fail "dpkg does not list cuxsum as installed"
+
+tool=$root/usr/bin/cuxsum
+[ "$("$tool" --version)" = "cuxsum $version" ] || fail "the installed tool says: $("$tool" --version)"
+"$source_dir/scripts/make-sample.sh" "$work/sample.bin"
+status=0
+"$tool" inspect --quiet "$work/sample.bin" >/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "the installed tool's inspect of the unfixed sample exits $status, not 1"
+"$tool" apply --quiet "$work/sample.bin" && "$tool" verify --quiet "$work/sample.bin" ||
+  fail "the installed tool cannot fix the sample"
+"$tool" info --plugin "$root/usr/lib/libcuxsum.so.$major" >/dev/null ||
+  fail "the installed tool cannot load the installed plug-in"
+
+page=$(MANPATH=$root/usr/share/man MANWIDTH=80 man cuxsum 2>&1) || fail "man cuxsum fails: $page"
+grep -q '^       cuxsum - check and fix' <<<"$page" && grep -q "^cuxsum $version " <<<"$page" ||
+  fail "man cuxsum does not show the installed page: $(head -5 <<<"$page")"
+
+# The shells find the installed completion where they look under the prefix.
+XDG_DATA_DIRS=$root/usr/share bash --norc --noprofile -c '
+  source /usr/share/bash-completion/bash_completion && __load_completion cuxsum &&
+    complete -p cuxsum' >/dev/null 2>&1 || fail "bash-completion does not load the installed completion"
+zsh -f -c "fpath=($root/usr/share/zsh/vendor-completions \$fpath); autoload -Uz compinit
+  compinit -u -D; [[ \${_comps[cuxsum]} == _cuxsum ]]" || fail "zsh does not find the installed completion"
+
+"${dpkg_root[@]}" --purge cuxsum >"$work/remove.log" 2>&1 ||
+  { cat "$work/remove.log" >&2; fail "dpkg cannot remove the package"; }
+left=$(cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' -not -path ./var/lib -not -path ./var)
+[ -z "$left" ] || fail "removing the package leaves: $left"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$package: lintian finds no error; installs, runs, shows its page, completes and goes again"

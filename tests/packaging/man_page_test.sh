@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# man_page_test.sh: the manual page renders without a warning, and covers what the tool's help
+# names: each command has its synopsis and its entry under COMMANDS; each option that a command's
+# --help lists is in that command's synopsis and has its entry under OPTIONS; each layout and
+# exit code has its entry. A failure names the word that is missing and where.
+# Usage: man_page_test.sh PAGE TOOL
+set -euo pipefail
+page=$1 tool=$2
+here=$(dirname "$0")
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The way Debian's lintian renders a page to find groff's warnings.
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+  man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+
+# Rendered as plain text, wide enough that no line breaks: a synopsis is one line, an entry's
+# tag starts at the page's first indent of seven spaces.
+text=$(LC_ALL=C.UTF-8 MANWIDTH=2000 man -E ascii -l "$page" 2>/dev/null)
+[ -n "$text" ] || { echo "FAIL: man -l $page renders nothing" >&2; exit 1; }
+section() {
+  awk -v name="$1" '/^[^ ]/ { inside = ($0 == name); next } inside' <<<"$text"
+}
+# The words that tag the entries of a section: an entry "-h, --help" is tagged -h and --help.
+tags() {
+  section "$1" | awk '/^       [^ ]/ { for (i = 1; i <= NF; i++) { print $i; if ($i !~ /,$/) break } }' |
+    tr -d ','
+}
+synopsis=$(section SYNOPSIS | sed 's/^ *//')
+options=$(tags OPTIONS)
+commands=$(tags COMMANDS)
+layouts=$(tags LAYOUTS)
+exits=$(tags "EXIT STATUS")
+has() { grep -qxF -- "$2" <<<"$1"; }
+
+words=$("$here/tool_words.sh" "$tool")
+[ -n "$words" ] || exit 1
+while read -r kind command word; do
+  case $kind in
+    command)
+      grep -qE "^cuxsum $word( |$)" <<<"$synopsis" || fail "SYNOPSIS has no line for cuxsum $word"
+      has "$commands" "$word" || fail "COMMANDS has no entry for $word"
+      ;;
+    option)
+      has "$options" "$word" || fail "OPTIONS has no entry for $word, which $(
+        [ "$command" = - ] && echo "cuxsum --help" || echo "cuxsum $command --help") lists"
+      if [[ $word != -h && $word != --help ]]; then
+        if [ "$command" = - ]; then
+          pattern="^cuxsum .*"
+        else
+          pattern="^cuxsum $command .*"
+        fi
+        grep -E "$pattern" <<<"$synopsis" | tr ' []|' '\n' | grep -qxF -- "$word" ||
+          fail "SYNOPSIS of cuxsum $([ "$command" = - ] || echo "$command ")lacks $word, which" \
+            "cuxsum $([ "$command" = - ] || echo "$command ")--help lists"
+      fi
+      ;;
+    layout) has "$layouts" "$word" || fail "LAYOUTS has no entry for $word" ;;
+    exit) has "$exits" "$word" || fail "EXIT STATUS has no entry for $word" ;;
+  esac
+done <<<"$words"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$page renders without warnings and covers $(wc -l <<<"$words") words of the tool's help"

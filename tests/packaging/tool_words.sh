@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# tool_words.sh: the words the tool's own help names, one "KIND COMMAND WORD" a line: its commands
+# ("command - inspect"), each command's options and the tool's own before any command
+# ("option apply --layout", "option - --version"), its layout names ("layout - rom16") and exit
+# codes ("exit - 2"). The manual page and the completion are checked against these.
+# Usage: tool_words.sh TOOL
+set -euo pipefail
+tool=$1
+
+# The names of a help text's options, from "  -h,--help   ..." and "  --layout NAME   ...".
+option_names() {
+  awk '/^Options:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
+       section && /^  -/ { print $1 }' | tr ',' '\n'
+}
+
+help=$("$tool" --help)
+commands=$(awk '/^Subcommands:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
+                section && /^  [a-z]/ { print $1 }' <<<"$help")
+[ -n "$commands" ] || { echo "$tool --help lists no commands" >&2; exit 1; }
+option_names <<<"$help" | sed 's/^/option - /'
+for command in $commands; do
+  echo "command - $command"
+  options=$("$tool" "$command" --help | option_names)
+  [ -n "$options" ] || { echo "$tool $command --help lists no options" >&2; exit 1; }
+  sed "s/^/option $command /" <<<"$options"
+done
+
+# The layouts, as the refusal of a name that is none lists them: "NAME (what it is)".
+refusal=$("$tool" verify --layout '?' - </dev/null 2>&1 || true)
+layouts=$(sed -n 's/.* is not a layout: //p' <<<"$refusal" | grep -oE '[a-z0-9_-]+ \(' | cut -d' ' -f1)
+[ -n "$layouts" ] || { echo "cannot read the layout names from: $refusal" >&2; exit 1; }
+sed 's/^/layout - /' <<<"$layouts"
+
+# The exit codes, from "Exit codes: 0 done ..., 1 ..., 2 ...".
+codes=$(sed -n '/^Exit codes:/,$p' <<<"$help" | tr '\n' ' ' | grep -oE '(:|,) [0-9]+ ' | tr -dc '0-9\n')
+[ -n "$codes" ] || { echo "$tool --help names no exit codes" >&2; exit 1; }
+sed 's/^/exit - /' <<<"$codes"
