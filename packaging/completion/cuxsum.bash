@@ -5,18 +5,20 @@
 # compares these lists with the tool's --help and each command's --help, and names what is missing.
 _cuxsum_words() {
   case $1 in
-    commands) echo "inspect apply verify stack info" ;;
+    commands) echo "inspect apply verify stack diff extract info" ;;
     # Before a command, and with a bare list of files (which inspects them).
     top) echo "--help --version" ;;
-    inspect) echo "--help --quiet --json" ;;
-    apply) echo "--help --layout --method --start --end --store --bits --single-call --output" \
-                "--force --plugin --quiet --json" ;;
+    inspect) echo "--help --maps --quiet --json" ;;
+    apply) echo "--help --layout --method --start --end --store --bits --tune --ident" \
+                "--single-call --output --force --plugin --quiet --json" ;;
     verify) echo "--help --layout --method --start --end --store --bits --single-call --plugin" \
                  "--quiet --json" ;;
     stack) echo "--help --output --force --plugin --quiet --json" ;;
+    diff | compare) echo "--help --quiet --json" ;;
+    extract) echo "--help --output --half --force --quiet --json" ;;
     info) echo "--help --plugin --json" ;;
     # The commands whose other arguments are files.
-    with-files) echo "inspect apply verify stack" ;;
+    with-files) echo "inspect apply verify stack diff compare extract" ;;
   esac
 }
 
@@ -28,7 +30,8 @@ _cuxsum_value() {
     --method) echo "0 1" ;;
     --bits) echo "8 16 32" ;;
     --output | --plugin) echo FILE ;;
-    --start | --end | --store) echo NUMBER ;;
+    --half) echo "upper lower" ;;
+    --start | --end | --store | --tune | --ident) echo NUMBER ;;
     *) return 1 ;;
   esac
 }

@@ -15,7 +15,7 @@ option_names() {
 
 help=$("$tool" --help)
 commands=$(awk '/^Subcommands:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
-                section && /^  [a-z]/ { print $1 }' <<<"$help")
+                section && /^  [a-z]/ { sub(/,$/, "", $1); print $1 }' <<<"$help")
 [ -n "$commands" ] || { echo "$tool --help lists no commands" >&2; exit 1; }
 option_names <<<"$help" | sed 's/^/option - /'
 for command in $commands; do
