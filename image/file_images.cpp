@@ -1,6 +1,7 @@
 // file_images.cpp: the 16 KiB images inside a file of 16, 32 or 64 KiB, which of them the
 // controller reads, and one of them taken out on its own.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "cuxsum_file_images.h"
@@ -78,7 +79,8 @@ bool isEmptyArea(const std::vector<uint8_t>& bytes, uint32_t at, uint32_t length
     if (length == 0 || uint64_t{at} + length > bytes.size()) return false;
     const uint8_t first = bytes[at];
     if (first != kBlankByte && first != 0x00) return false;
-    return std::all_of(bytes.begin() + at, bytes.begin() + at + length,
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    return std::all_of(start, start + static_cast<std::ptrdiff_t>(length),
                        [first](uint8_t b) { return b == first; });
 }
 
@@ -146,7 +148,8 @@ FileImages locateImages(const std::vector<uint8_t>& file) {
 }
 
 std::vector<uint8_t> imageAt(const std::vector<uint8_t>& file, uint32_t offset) {
-    return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + kRomSize);
+    const auto first = file.begin() + static_cast<std::ptrdiff_t>(offset);
+    return std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(kRomSize));
 }
 
 Extraction extractImage(const std::vector<uint8_t>& file, HalfChoice choice) {
