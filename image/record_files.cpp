@@ -17,6 +17,9 @@ bool isTextByte(char c) {
 // starts with (":LLAAAATT", "STLLAAAA"), on a line of text. The rest of the line is the parser's
 // to judge, so that a fault there is named with its line.
 FileFormat firstLineFormat(std::string_view content) {
+    if (content.substr(0, records::kByteOrderMark.size()) == records::kByteOrderMark) {
+        content.remove_prefix(records::kByteOrderMark.size());
+    }
     const size_t start = content.find_first_not_of("\r\n");
     if (start == std::string_view::npos) return FileFormat::kBinary;
     std::string_view line = content.substr(start);

@@ -61,8 +61,9 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
          FileFormat::kSRecords, 4, false, HexAddressing::kNone, true, 9, 0},
         {"S28 with S8 start", "S20800000001020304ED\nS804C86100D2\n", four, FileFormat::kSRecords,
          4, false, HexAddressing::kNone, true, 8, 0xC86100},
-        {"S37 without termination, CR LF", "S3090000000001020304EC\r\n", four,
-         FileFormat::kSRecords, 4, true, HexAddressing::kNone, false, 0, 0},
+        {"S37 without termination, CR LF, a byte order mark",
+         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4, true,
+         HexAddressing::kNone, false, 0, 0},
     };
     for (const Case& c : cases) {
         const image::RecordRead read = image::readFile(c.text);

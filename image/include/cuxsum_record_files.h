@@ -62,8 +62,9 @@ RecordRead readFile(std::string_view content);
 
 // The parsers. Data must cover a buffer from offset 0 without gaps or overlaps; addresses are
 // the programmer's buffer offsets. Blank lines are passed over, as are spaces and tabs at the end
-// of a line and Ctrl-Z at the end of the file. Intel HEX must end with an end-of-file record
-// (01). S-records may leave out the S5/S6 count (checked when present) and the termination.
+// of a line, a UTF-8 byte order mark at the start of the file and Ctrl-Z at its end. Intel HEX
+// must end with an end-of-file record (01). S-records may leave out the S5/S6 count (checked
+// when present) and the termination.
 RecordRead parseIntelHex(std::string_view text);
 RecordRead parseSRecords(std::string_view text);
 
