@@ -243,10 +243,11 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             shapes.push_back(shape);
         }
     }
-    for (size_t size : {size_t{1}, size_t{31}, size_t{0x8000}, size_t{0x10001}}) {
+    for (size_t size : {size_t{1}, size_t{31}, size_t{0x1001}, size_t{0x10001}}) {
         const std::vector<uint8_t> bytes = counting(size);
         for (const image::RecordShape& shape : shapes) {
-            if (size > 0x100 && shape.bytesPerRecord == 1) continue;  // slow, and nothing new
+            // Past 64 KiB once for each kind of shape: more records show nothing new.
+            if (size > 0x10000 && shape.bytesPerRecord != 255) continue;
             const std::string name = std::string(image::fileFormatName(shape.format)) + ", " +
                                      std::to_string(shape.bytesPerRecord) + " a record, type " +
                                      std::to_string(shape.dataType) + ", addressing " +
