@@ -153,10 +153,8 @@ std::vector<std::string> fileComparisonLines(const FileComparison& r, const std:
                                    ", B " + hexRange(r.b.lowerOffset, kRomSize) + "): ";
         if (r.a.lowerCopy && r.b.lowerCopy) {
             lowers = "each a copy of its upper half";
-            lines.push_back(halves + lowers +
-                            (r.lowersSame ? ", the same"
-                                          : ", so they differ "
-                                            "as those do"));
+            const char* outcome = r.lowersSame ? ", the same" : ", so they differ as those do";
+            lines.push_back(halves + lowers + outcome);
         } else if (!r.lowersDetailed || r.lowersSame) {
             lowers =
                 r.lowersSame ? "the same" : "A's " + lowerText(r.a) + ", B's " + lowerText(r.b);

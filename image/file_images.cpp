@@ -23,7 +23,8 @@ bool sameBytes(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t secon
     return std::memcmp(bytes.data() + first, bytes.data() + second, length) == 0;
 }
 
-// Reads the 32 KiB chip at `chip`: its upper half if that holds an image, else its lower half.
+// Reads the 32 KiB chip at r->chipOffset: its upper half if that holds an image, else its lower
+// half.
 void readChip(const std::vector<uint8_t>& file, FileImages* r) {
     const uint32_t lower = r->chipOffset;
     const uint32_t upper = lower + kRomSize;
