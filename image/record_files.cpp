@@ -89,6 +89,11 @@ RecordRead readFile(std::string_view content) {
     }
 }
 
+RecordRead readFile(const std::vector<uint8_t>& content) {
+    return readFile(
+        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
 std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
     switch (shape.format) {
         case FileFormat::kIntelHex:
@@ -98,6 +103,12 @@ std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shap
         default:
             return std::string(bytes.begin(), bytes.end());
     }
+}
+
+std::vector<uint8_t> writeFileBytes(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+    if (shape.format == FileFormat::kBinary) return bytes;
+    const std::string text = writeFile(bytes, shape);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 RecordShape defaultShape(FileFormat format, uint64_t size) {

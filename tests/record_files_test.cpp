@@ -206,8 +206,7 @@ TEST(RecordFiles, TheFormatIsToldByContent) {
     for (const Case& c : cases) {
         EXPECT_EQ(image::detectFormat(c.content), c.format) << c.name;
     }
-    const std::string image(binaryLikeHex.begin(), binaryLikeHex.end());
-    const image::RecordRead read = image::readFile(image);
+    const image::RecordRead read = image::readFile(binaryLikeHex);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.shape.format, FileFormat::kBinary);
     EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, binaryLikeHex), "");
@@ -260,6 +259,7 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, bytes), "") << name;
             EXPECT_EQ(image::writeFile(read.bytes, read.shape), text) << name;
         }
+        EXPECT_EQ(image::writeFileBytes(bytes, image::RecordShape{}), bytes) << "binary, as it is";
     }
 }
 
