@@ -1,5 +1,5 @@
 // comparison_lines.cpp: a comparison as the lines a person reads, the same in every front.
-#include <cstdio>
+#include <cmath>
 
 #include "cuxsum_compare.h"
 
@@ -18,10 +18,12 @@ std::string signedText(int64_t value) {
     return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
+// One decimal, rounded half away from zero, whatever locale the program runs in.
 std::string percentText(double percent) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.1f%%", percent);
-    return text;
+    const long long tenths = std::llround(percent * 10);
+    const unsigned long long size = static_cast<unsigned long long>(tenths < 0 ? -tenths : tenths);
+    return std::string(percent < 0 ? "-" : "+") + std::to_string(size / 10) + "." +
+           std::to_string(size % 10) + "%";
 }
 
 // "(+3, +3.7%)", "(+50 RPM, +8.3%)", or "(+3)" when the old value is 0.
@@ -151,10 +153,8 @@ std::vector<std::string> fileComparisonLines(const FileComparison& r, const std:
                                    ", B " + hexRange(r.b.lowerOffset, kRomSize) + "): ";
         if (r.a.lowerCopy && r.b.lowerCopy) {
             lowers = "each a copy of its upper half";
-            lines.push_back(halves + lowers +
-                            (r.lowersSame ? ", the same"
-                                          : ", so they differ "
-                                            "as those do"));
+            const char* outcome = r.lowersSame ? ", the same" : ", so they differ as those do";
+            lines.push_back(halves + lowers + outcome);
         } else if (!r.lowersDetailed || r.lowersSame) {
             lowers =
                 r.lowersSame ? "the same" : "A's " + lowerText(r.a) + ", B's " + lowerText(r.b);

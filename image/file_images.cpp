@@ -1,7 +1,6 @@
 // file_images.cpp: the 16 KiB images inside a file of 16, 32 or 64 KiB, which of them the
 // controller reads, and one of them taken out on its own.
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 
 #include "cuxsum_file_images.h"
@@ -24,7 +23,8 @@ bool sameBytes(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t secon
     return std::memcmp(bytes.data() + first, bytes.data() + second, length) == 0;
 }
 
-// Reads the 32 KiB chip at `chip`: its upper half if that holds an image, else its lower half.
+// Reads the 32 KiB chip at r->chipOffset: its upper half if that holds an image, else its lower
+// half.
 void readChip(const std::vector<uint8_t>& file, FileImages* r) {
     const uint32_t lower = r->chipOffset;
     const uint32_t upper = lower + kRomSize;
@@ -79,8 +79,7 @@ bool isEmptyArea(const std::vector<uint8_t>& bytes, uint32_t at, uint32_t length
     if (length == 0 || uint64_t{at} + length > bytes.size()) return false;
     const uint8_t first = bytes[at];
     if (first != kBlankByte && first != 0x00) return false;
-    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-    return std::all_of(start, start + static_cast<std::ptrdiff_t>(length),
+    return std::all_of(bytes.data() + at, bytes.data() + at + length,
                        [first](uint8_t b) { return b == first; });
 }
 
@@ -148,8 +147,7 @@ FileImages locateImages(const std::vector<uint8_t>& file) {
 }
 
 std::vector<uint8_t> imageAt(const std::vector<uint8_t>& file, uint32_t offset) {
-    const auto first = file.begin() + static_cast<std::ptrdiff_t>(offset);
-    return std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(kRomSize));
+    return std::vector<uint8_t>(file.data() + offset, file.data() + offset + kRomSize);
 }
 
 Extraction extractImage(const std::vector<uint8_t>& file, HalfChoice choice) {

@@ -121,6 +121,54 @@ uint16_t word(const std::vector<uint8_t>& image, uint32_t at) {
 
 }  // namespace
 
+const char* quantityName(Quantity quantity) {
+    switch (quantity) {
+        case Quantity::kFuelMapCells:
+            return "fuel map cells";
+        case Quantity::kMultiplier:
+            return "multiplier";
+        case Quantity::kRowScaler:
+            return "row scaler";
+        case Quantity::kRpmMargin:
+            return "RPM margin";
+        case Quantity::kRevLimit:
+            return "rev limit";
+        case Quantity::kAxisPeriod:
+            return "RPM axis period";
+        case Quantity::kAxisInterpolation:
+            return "RPM axis interpolation";
+        case Quantity::kBaseIdle:
+            return "base idle";
+        case Quantity::kMapLock:
+            return "map lock";
+        case Quantity::kFlag:
+            return "flag";
+        case Quantity::kTuneNumber:
+            return "tune number";
+        case Quantity::kFixer:
+            return "fixer";
+        case Quantity::kIdent:
+            return "ident";
+        case Quantity::kVector:
+            return "vector";
+        case Quantity::kCrc:
+            return "CRC";
+        default:
+            return "table";
+    }
+}
+
+const char* confidenceName(Confidence confidence) {
+    switch (confidence) {
+        case Confidence::kHigh:
+            return "high";
+        case Confidence::kMedium:
+            return "medium";
+        default:
+            return "low";
+    }
+}
+
 const std::vector<ImageRegion>& imageRegions() {
     static const std::vector<ImageRegion> kRegions = expand();
     return kRegions;

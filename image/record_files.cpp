@@ -17,6 +17,9 @@ bool isTextByte(char c) {
 // starts with (":LLAAAATT", "STLLAAAA"), on a line of text. The rest of the line is the parser's
 // to judge, so that a fault there is named with its line.
 FileFormat firstLineFormat(std::string_view content) {
+    if (content.substr(0, records::kByteOrderMark.size()) == records::kByteOrderMark) {
+        content.remove_prefix(records::kByteOrderMark.size());
+    }
     const size_t start = content.find_first_not_of("\r\n");
     if (start == std::string_view::npos) return FileFormat::kBinary;
     std::string_view line = content.substr(start);
@@ -86,6 +89,11 @@ RecordRead readFile(std::string_view content) {
     }
 }
 
+RecordRead readFile(const std::vector<uint8_t>& content) {
+    return readFile(
+        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
 std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
     switch (shape.format) {
         case FileFormat::kIntelHex:
@@ -95,6 +103,12 @@ std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shap
         default:
             return std::string(bytes.begin(), bytes.end());
     }
+}
+
+std::vector<uint8_t> writeFileBytes(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+    if (shape.format == FileFormat::kBinary) return bytes;
+    const std::string text = writeFile(bytes, shape);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 RecordShape defaultShape(FileFormat format, uint64_t size) {

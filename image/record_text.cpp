@@ -33,6 +33,9 @@ std::string spanText(uint64_t first, uint64_t length) {
 
 SplitText splitLines(std::string_view content) {
     SplitText split;
+    if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        content.remove_prefix(kByteOrderMark.size());
+    }
     while (!content.empty() && content.back() == kCtrlZ) content.remove_suffix(1);
     split.finalLineEnding = !content.empty() && content.back() == '\n';
     const size_t firstEnd = content.find('\n');

@@ -12,6 +12,9 @@
 
 namespace cuxsum::image::records {
 
+// Editors that save UTF-8 may start the file with it; the formats know nothing of it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct TextLine {
     int number;             // 1-based
     std::string_view text;  // without its line ending and trailing spaces and tabs; never empty
@@ -24,7 +27,7 @@ struct SplitText {
     int lastLine = 1;  // the number of the last line that holds something (1 when none does)
 };
 
-// The content's lines, Ctrl-Z at its very end dropped.
+// The content's lines, a byte order mark at its start and Ctrl-Z at its very end dropped.
 SplitText splitLines(std::string_view content);
 
 // Whether `text` is a non-empty run of hex digits.

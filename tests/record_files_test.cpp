@@ -61,8 +61,9 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
          FileFormat::kSRecords, 4, false, HexAddressing::kNone, true, 9, 0},
         {"S28 with S8 start", "S20800000001020304ED\nS804C86100D2\n", four, FileFormat::kSRecords,
          4, false, HexAddressing::kNone, true, 8, 0xC86100},
-        {"S37 without termination, CR LF", "S3090000000001020304EC\r\n", four,
-         FileFormat::kSRecords, 4, true, HexAddressing::kNone, false, 0, 0},
+        {"S37 without termination, CR LF, a byte order mark",
+         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4, true,
+         HexAddressing::kNone, false, 0, 0},
     };
     for (const Case& c : cases) {
         const image::RecordRead read = image::readFile(c.text);
@@ -205,8 +206,7 @@ TEST(RecordFiles, TheFormatIsToldByContent) {
     for (const Case& c : cases) {
         EXPECT_EQ(image::detectFormat(c.content), c.format) << c.name;
     }
-    const std::string image(binaryLikeHex.begin(), binaryLikeHex.end());
-    const image::RecordRead read = image::readFile(image);
+    const image::RecordRead read = image::readFile(binaryLikeHex);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.shape.format, FileFormat::kBinary);
     EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, binaryLikeHex), "");
@@ -242,10 +242,11 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             shapes.push_back(shape);
         }
     }
-    for (size_t size : {size_t{1}, size_t{31}, size_t{0x8000}, size_t{0x10001}}) {
+    for (size_t size : {size_t{1}, size_t{31}, size_t{0x1001}, size_t{0x10001}}) {
         const std::vector<uint8_t> bytes = counting(size);
         for (const image::RecordShape& shape : shapes) {
-            if (size > 0x100 && shape.bytesPerRecord == 1) continue;  // slow, and nothing new
+            // Past 64 KiB once for each kind of shape: more records show nothing new.
+            if (size > 0x10000 && shape.bytesPerRecord != 255) continue;
             const std::string name = std::string(image::fileFormatName(shape.format)) + ", " +
                                      std::to_string(shape.bytesPerRecord) + " a record, type " +
                                      std::to_string(shape.dataType) + ", addressing " +
@@ -258,6 +259,7 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, bytes), "") << name;
             EXPECT_EQ(image::writeFile(read.bytes, read.shape), text) << name;
         }
+        EXPECT_EQ(image::writeFileBytes(bytes, image::RecordShape{}), bytes) << "binary, as it is";
     }
 }
 

@@ -65,6 +65,12 @@ inline constexpr uint8_t kEarlyLayoutProbeMost = 0x30;
 inline constexpr uint8_t kMapLockResistor = 0x00;
 inline constexpr uint8_t kMapLockMap5 = 0xFF;
 
+// Names for reports and JSON: "fuel map cells", "multiplier", "row scaler", "RPM margin", "rev
+// limit", "RPM axis period", "RPM axis interpolation", "base idle", "map lock", "flag", "tune
+// number", "fixer", "ident", "vector", "CRC", "table"; and "high", "medium", "low".
+const char* quantityName(Quantity quantity);
+const char* confidenceName(Confidence confidence);
+
 // Every known region of the layout used from R2666 on, in the order reports list them: the
 // maps' cells, then multipliers, row scalers, RPM margins, rev limits, base idle, the map lock,
 // the RPM axis, tables whose contents are not decoded, and the tail. No two overlap.

@@ -59,11 +59,13 @@ FileFormat detectFormat(std::string_view content);
 // The file's bytes: parsed when it is Intel HEX or S-records, else the content itself (a binary,
 // shape kBinary).
 RecordRead readFile(std::string_view content);
+RecordRead readFile(const std::vector<uint8_t>& content);
 
 // The parsers. Data must cover a buffer from offset 0 without gaps or overlaps; addresses are
 // the programmer's buffer offsets. Blank lines are passed over, as are spaces and tabs at the end
-// of a line and Ctrl-Z at the end of the file. Intel HEX must end with an end-of-file record
-// (01). S-records may leave out the S5/S6 count (checked when present) and the termination.
+// of a line, a UTF-8 byte order mark at the start of the file and Ctrl-Z at its end. Intel HEX
+// must end with an end-of-file record (01). S-records may leave out the S5/S6 count (checked
+// when present) and the termination.
 RecordRead parseIntelHex(std::string_view text);
 RecordRead parseSRecords(std::string_view text);
 
@@ -73,8 +75,10 @@ RecordRead parseSRecords(std::string_view text);
 std::string writeIntelHex(const std::vector<uint8_t>& bytes, const RecordShape& shape);
 std::string writeSRecords(const std::vector<uint8_t>& bytes, const RecordShape& shape);
 
-// The bytes written in shape.format: the bytes themselves for kBinary.
+// The bytes written in shape.format: the bytes themselves for kBinary. The second gives the
+// file's content as bytes, for writers of files.
 std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape);
+std::vector<uint8_t> writeFileBytes(const std::vector<uint8_t>& bytes, const RecordShape& shape);
 
 // The shape for writing `size` bytes in `format` when no file gave one: 32 bytes a record,
 // CR LF; Intel HEX without address records up to 64 KiB; S19, S28 or S37 by the address
