@@ -18,10 +18,7 @@ int writeResult(Report& report, const std::string& target, const std::vector<uin
                                          ? read
                                          : image::shapeForOutputName(target, read, image.size());
     std::vector<uint8_t> encoded;
-    if (shape.format != image::FileFormat::kBinary) {
-        const std::string text = image::writeFile(image, shape);
-        encoded.assign(text.begin(), text.end());
-    }
+    if (shape.format != image::FileFormat::kBinary) encoded = image::writeFileBytes(image, shape);
     const std::vector<uint8_t>& bytes =
         shape.format == image::FileFormat::kBinary ? image : encoded;
     const bool written = toStandardOutput ? files::writeStandardOutput(bytes, &error)
