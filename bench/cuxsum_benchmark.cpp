@@ -75,7 +75,7 @@ void timeInTurns(std::vector<Contender>& contenders, RegionFixture& f, int round
             c.microseconds.push_back(took.count() / c.repeats);
         }
     }
-    cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::widestInstructionSet());
+    cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::preferredInstructionSet());
 }
 
 const char* buildName() {

@@ -17,8 +17,12 @@ const char* instructionSetName(InstructionSet set) noexcept;
 // Whether this build has a unit for `set` and this processor and operating system can run it.
 bool processorRuns(InstructionSet set) noexcept;
 
-// The widest set that processorRuns; what the passes use unless a test chose otherwise.
+// The widest set that processorRuns.
 InstructionSet widestInstructionSet() noexcept;
+
+// What the passes use unless a test chose otherwise: the widest set, save AVX2 in place of
+// AVX-512BW on processors that lower their clock for 512-bit vectors (instruction_set_choice.cpp).
+InstructionSet preferredInstructionSet() noexcept;
 
 // The set that sumBytes and sumAndMoveDown use now.
 InstructionSet passInstructionSet() noexcept;

@@ -63,6 +63,9 @@ inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t co
         // One load for the add and the store: without this, GCC loads the vector twice.
         if (kMove) __asm__("" : "+v"(v));
         sum = Unit::add(sum, v);
+        // The sum stays in its register: without this, GCC regroups the adds of a turn as
+        // (v0 + v2) + a and copies the result back into a's register on every turn.
+        __asm__("" : "+v"(sum));
         if (kMove) Unit::store(destination + at, v);
     };
     for (; count - i >= 4 * kWidth; i += 4 * kWidth) {
