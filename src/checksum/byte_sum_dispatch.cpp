@@ -32,19 +32,25 @@ InstructionSetChoice askedChoice() noexcept {
     return {static_cast<InstructionSet>(known & 0xF), static_cast<InstructionSet>(known >> 4)};
 }
 
-InstructionSet inUse() noexcept {
-    const uint8_t chosen = chosenSet.load(std::memory_order_relaxed);
-    if (chosen != kNotAsked) return static_cast<InstructionSet>(chosen);
+// The first call's way, out of line, so that every later call reaches its unit in a load, a
+// compare and a jump: at 16 KiB the pass takes about 100 ns, and each nanosecond here counts.
+[[gnu::noinline, gnu::cold]] InstructionSet firstUse() noexcept {
     const InstructionSet preferred = preferredInstructionSet();
     chosenSet.store(static_cast<uint8_t>(preferred), std::memory_order_relaxed);
     return preferred;
+}
+
+inline InstructionSet inUse() noexcept {
+    const uint8_t chosen = chosenSet.load(std::memory_order_relaxed);
+    if (__builtin_expect(chosen == kNotAsked, 0)) return firstUse();
+    return static_cast<InstructionSet>(chosen);
 }
 
 // Beyond the second-level cache, 64-byte vectors stream from memory up to a fifth slower than
 // 32-byte ones (measured on a processor with both); the AVX-512BW unit is for what caches hold.
 constexpr size_t kStreamingBytes = size_t{1} << 20;
 
-InstructionSet inUseFor(size_t count) noexcept {
+inline InstructionSet inUseFor(size_t count) noexcept {
     const InstructionSet set = inUse();
     if (set == InstructionSet::kAvx512bw && count > kStreamingBytes) return InstructionSet::kAvx2;
     return set;
@@ -80,6 +86,10 @@ bool processorRuns(InstructionSet set) noexcept {
 
 InstructionSet passInstructionSet() noexcept {
     return inUse();
+}
+
+InstructionSet passInstructionSetFor(size_t count) noexcept {
+    return inUseFor(count);
 }
 
 bool usePassInstructionSet(InstructionSet set) noexcept {
