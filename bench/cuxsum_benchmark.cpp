@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bare_loops.h"
+#include "checksum/byte_sum.h"
 #include "checksum/byte_sum_dispatch.h"
 #include "cuxsum.h"
 #include "plugin_file.h"
@@ -57,7 +58,10 @@ const BareLoop* bareLoopOf(InstructionSet set) {
     return nullptr;
 }
 
-enum class Kind { kUnit, kPluginFile, kBare, kLibrary, kByteLoop };
+// kUnit calls the entry point with a unit chosen, kPass only the unit's pass through the
+// dispatcher: the difference is the entry point's own work (checks, the last-error text, the
+// store).
+enum class Kind { kUnit, kPass, kPluginFile, kBare, kLibrary, kByteLoop };
 
 struct Contender {
     std::string name;
@@ -75,6 +79,11 @@ void run(const Contender& c, RegionFixture& f, uint32_t method) {
     switch (c.kind) {
         case Kind::kUnit:
             sink = static_cast<uintptr_t>(ORVXCalculateChecksum(&f.request));
+            return;
+        case Kind::kPass:
+            sink = method == 1
+                       ? cuxsum::checksum::sumAndMoveDown(f.image(), f.region(), f.regionSize())
+                       : cuxsum::checksum::sumBytes(f.region(), f.regionSize());
             return;
         case Kind::kPluginFile:
             sink = static_cast<uintptr_t>(pluginFileCalculate(&f.request));
@@ -119,7 +128,9 @@ void timeInTurns(std::vector<Contender>& contenders, RegionFixture& f, uint32_t 
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < contenders.size(); ++k) {
             Contender& c = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
-            if (c.kind == Kind::kUnit) cuxsum::checksum::usePassInstructionSet(c.set);
+            if (c.kind == Kind::kUnit || c.kind == Kind::kPass) {
+                cuxsum::checksum::usePassInstructionSet(c.set);
+            }
             // Warms the caches and the branch predictors, and lets a clock that drops for 512-bit
             // instructions drop before the sample: the pass is timed at its steady speed.
             const auto warm = Clock::now() + std::chrono::microseconds(100);
@@ -189,6 +200,7 @@ void printRows(uint32_t method, uint32_t regionSize, bool quick) {
         const InstructionSet used = setUsedFor(set, count);
         if (used != set) name += std::string(" (") + instructionSetName(used) + " here)";
         add(name, Kind::kUnit, set, used);
+        if (used != InstructionSet::kPortable) add(name + ", pass alone", Kind::kPass, set, used);
     }
     const InstructionSet preferred = cuxsum::checksum::preferredInstructionSet();
     if (pluginFileCalculate != nullptr) {
@@ -215,7 +227,8 @@ void printRows(uint32_t method, uint32_t regionSize, bool quick) {
     const Contender& bytes = *find(Kind::kByteLoop, preferred);
     for (const Contender& c : contenders) {
         if (c.kind == Kind::kByteLoop) continue;
-        const bool calculates = c.kind == Kind::kUnit || c.kind == Kind::kPluginFile;
+        const bool calculates =
+            c.kind == Kind::kUnit || c.kind == Kind::kPass || c.kind == Kind::kPluginFile;
         const Contender* bare = calculates ? find(Kind::kBare, c.used) : nullptr;
         std::printf("| %s | %u | %s | %.3f | %s | %s | %s |\n", small ? "0x4000..0x7FFF" : "64 MiB",
                     static_cast<unsigned>(method), c.name.c_str(), median(c.microseconds),
