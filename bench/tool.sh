@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tool.sh: times the tool as whole processes against what a user would run instead, with
 # hyperfine, and prints each run's peak memory. Run by hand, never by the test command: it takes
-# a few minutes and about 3 GiB of disk and memory.
+# some minutes, 2.2 GiB of disk and, as the tool stands, 3 GiB of memory for the 1 GiB apply.
 #
 #   bench/tool.sh [TOOL]        # TOOL defaults to build/native/bin/cuxsum
 #
@@ -27,15 +27,24 @@ echo "tool: $tool"
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) processors"
 echo
 
-# A settled 16 KiB image, then many copies of it.
+# A settled 16 KiB image, then many copies of it for the timing, and for the memory of long
+# batches 1,000 and 50,000 names of one file (hard links: the tool reads each name anew).
 "$here/../scripts/make-sample.sh" sample.bin
 "$tool" apply --quiet sample.bin
-mkdir many
-for ((i = 0; i < files; i++)); do cp sample.bin "many/$i.bin"; done
+python3 - "$files" <<'MAKE'
+import os, shutil, sys
+os.makedirs("many")
+for i in range(int(sys.argv[1])):
+    shutil.copyfile("sample.bin", f"many/{i}.bin")
+for count in (1000, 50000):
+    os.makedirs(f"links{count}")
+    for i in range(count):
+        os.link("sample.bin", f"links{count}/{i}.bin")
+MAKE
 # A 1 GiB image of random bytes, and the same settled.
 head -c "$big" /dev/urandom > big.bin
 "$tool" apply --quiet big.bin "${big_request[@]}" --output settled.bin
-cat sample.bin many/* big.bin settled.bin > /dev/null
+cat sample.bin many/* big.bin settled.bin > /dev/null  # into the page cache
 
 run() {  # hyperfine with the options every comparison shares
   hyperfine --style basic --warmup 2 "$@"
@@ -58,17 +67,18 @@ run --runs 5 --prepare "rm -f out.bin" \
   "$tool apply --quiet big.bin ${big_request[*]} --output out.bin" \
   "cp big.bin out.bin && sync out.bin"
 
+# Runs of a few milliseconds end before the sampler sees them whole, so one image is left out.
 echo "== peak memory"
 memory() {  # LABEL COMMAND...
   local label=$1
   shift
   printf '%-40s %s\n' "$label" "$("$here/peak_memory.py" "$@" || true)"
 }
-memory "verify, one 16 KiB image" "$tool" verify sample.bin
-memory "sha256sum, one 16 KiB image" sha256sum sample.bin
-memory "verify, $files images" "$tool" verify many/*
-memory "verify --json, $files images" "$tool" verify --json many/*
-memory "sha256sum, $files images" sha256sum many/*
+for count in 1000 50000; do
+  memory "verify, $count images" "$tool" verify links$count/*
+  memory "verify --json, $count images" "$tool" verify --json links$count/*
+  memory "sha256sum, $count images" sha256sum links$count/*
+done
 memory "verify, 1 GiB" "$tool" verify settled.bin "${big_request[@]}"
 rm -f out.bin
 memory "apply --output, 1 GiB" "$tool" apply --quiet big.bin "${big_request[@]}" --output out.bin
