@@ -47,8 +47,6 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
     // Checked before the pass, so that fewer values live across it; reported after it.
     const bool storeFits =
         cuxsum::checksum::storeFits(request.storeAddress, request.storeBits, request.dataSize);
-    uint8_t* const place = request.data + request.storeAddress;
-    const uint32_t storeBits = request.storeBits;
 
     uint8_t sum8 = 0;
     if (!regionEmpty) {
@@ -66,6 +64,6 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
 
     // A failed store check keeps the bin-stack copy already made: hosts rely on that order.
     if (!storeFits) return fail(CUXSUM_E_INCORRECT_ADDRESS, kStoreText);
-    cuxsum::checksum::writeChecksum(place, storeBits, sum8);
+    cuxsum::checksum::writeChecksum(request.data + request.storeAddress, request.storeBits, sum8);
     return CUXSUM_S_OK;
 }
