@@ -147,10 +147,25 @@ TEST(InstructionSetChoice, AgreesWithTheCompilersOwnCheck) {
 #endif
 }
 
+// GCC's own names for the Skylake server cores, each a model 0x55 with its added features.
+TEST(InstructionSetChoice, KeepsSkylakeServerCoresOffTheWidestVectors) {
+    using namespace cuxsum::checksum;
+#if defined(CUXSUM_HAVE_X86_UNITS)
+    const bool skylakeServer = __builtin_cpu_is("skylake-avx512") ||
+                               __builtin_cpu_is("cascadelake") || __builtin_cpu_is("cooperlake");
+#else
+    const bool skylakeServer = false;
+#endif
+    const InstructionSet widest = widestInstructionSet();
+    const bool avoided = skylakeServer && widest == InstructionSet::kAvx512bw;
+    EXPECT_EQ(preferredInstructionSet(), avoided ? InstructionSet::kAvx2 : widest)
+        << "widest " << instructionSetName(widest);
+}
+
 TEST(InstructionSetChoice, RefusesWhatTheProcessorLacks) {
     using namespace cuxsum::checksum;
     const InstructionSet widest = widestInstructionSet();
-    EXPECT_EQ(passInstructionSet(), widest);
+    EXPECT_EQ(passInstructionSet(), preferredInstructionSet());
     for (InstructionSet set : kInstructionSets) {
         ASSERT_TRUE(usePassInstructionSet(InstructionSet::kPortable));
         EXPECT_EQ(usePassInstructionSet(set), processorRuns(set)) << instructionSetName(set);
@@ -159,7 +174,7 @@ TEST(InstructionSetChoice, RefusesWhatTheProcessorLacks) {
             << instructionSetName(set);
         EXPECT_EQ(processorRuns(set), set <= widest) << instructionSetName(set);
     }
-    usePassInstructionSet(widest);
+    usePassInstructionSet(preferredInstructionSet());
 }
 
 }  // namespace

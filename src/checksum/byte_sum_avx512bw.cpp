@@ -21,9 +21,15 @@ struct Avx512bw {
     static Vector load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, Vector v) { _mm512_storeu_si512(p, v); }
     static Vector add(Vector x, Vector y) { return _mm512_add_epi8(x, y); }
-    // The first n lanes, n at most 64.
+    // The first n lanes, n at most 64. From a compare of lane numbers rather than from the
+    // integer (1 << n) - 1: 32-bit code builds that integer in two halves and reloads it whole
+    // through memory, a store-forwarding stall of some fifteen cycles.
     static __mmask64 first(size_t n) {
-        return _cvtu64_mask64(n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+        const __m512i lane = _mm512_set_epi8(
+            63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+            41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+            19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        return _mm512_cmplt_epu8_mask(lane, _mm512_set1_epi8(static_cast<char>(n)));
     }
     static Vector loadFirst(const uint8_t* p, size_t n) {
         return _mm512_maskz_loadu_epi8(first(n), p);

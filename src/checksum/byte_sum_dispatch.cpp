@@ -1,10 +1,11 @@
-// byte_sum_dispatch.cpp: runs the passes over a region on the widest unit this processor has.
+// byte_sum_dispatch.cpp: runs the passes over a region on the unit chosen for this processor.
 #include <atomic>
 
 #include "checksum/byte_sum.h"
 #include "checksum/byte_sum_dispatch.h"
 #include "checksum/byte_sum_portable.h"
 #include "checksum/byte_sum_x86.h"
+#include "checksum/instruction_set_choice.h"
 #include "checksum/x86_features.h"
 
 namespace cuxsum::checksum {
@@ -14,36 +15,42 @@ constexpr uint8_t kNotAsked = 0xFF;
 
 // CPUID traps to the hypervisor on virtual machines and costs microseconds there, as much as a
 // whole 16 KiB pass, so its answer is kept: the one piece of state in the library, the same
-// for every caller. Racing first calls each store the same value.
-std::atomic<uint8_t> widestSet{kNotAsked};
+// for every caller. The widest and the preferred set share one byte, so that a reader sees both
+// or neither; racing first calls each store the same value.
+std::atomic<uint8_t> processorSets{kNotAsked};
 // The set in use; a test may lower it to drive a narrower unit.
 std::atomic<uint8_t> chosenSet{kNotAsked};
 
-InstructionSet askProcessor() noexcept {
-#if defined(CUXSUM_HAVE_X86_UNITS)
-    const X86Features has = readX86Features();
-    if (!has.sse2) return InstructionSet::kPortable;
-    if (!has.avx2) return InstructionSet::kSse2;
-    if (!has.avx512bw) return InstructionSet::kAvx2;
-    return InstructionSet::kAvx512bw;
-#else
-    return InstructionSet::kPortable;
-#endif
+InstructionSetChoice askedChoice() noexcept {
+    uint8_t known = processorSets.load(std::memory_order_relaxed);
+    if (known == kNotAsked) {
+        const InstructionSetChoice choice = chooseInstructionSet(readX86Processor());
+        known = static_cast<uint8_t>(static_cast<uint8_t>(choice.widest) |
+                                     static_cast<uint8_t>(choice.preferred) << 4);
+        processorSets.store(known, std::memory_order_relaxed);
+    }
+    return {static_cast<InstructionSet>(known & 0xF), static_cast<InstructionSet>(known >> 4)};
 }
 
-InstructionSet inUse() noexcept {
+// The first call's way, out of line, so that every later call reaches its unit in a load, a
+// compare and a jump: at 16 KiB the pass takes about 100 ns, and each nanosecond here counts.
+[[gnu::noinline, gnu::cold]] InstructionSet firstUse() noexcept {
+    const InstructionSet preferred = preferredInstructionSet();
+    chosenSet.store(static_cast<uint8_t>(preferred), std::memory_order_relaxed);
+    return preferred;
+}
+
+inline InstructionSet inUse() noexcept {
     const uint8_t chosen = chosenSet.load(std::memory_order_relaxed);
-    if (chosen != kNotAsked) return static_cast<InstructionSet>(chosen);
-    const InstructionSet widest = widestInstructionSet();
-    chosenSet.store(static_cast<uint8_t>(widest), std::memory_order_relaxed);
-    return widest;
+    if (__builtin_expect(chosen == kNotAsked, 0)) return firstUse();
+    return static_cast<InstructionSet>(chosen);
 }
 
 // Beyond the second-level cache, 64-byte vectors stream from memory up to a fifth slower than
 // 32-byte ones (measured on a processor with both); the AVX-512BW unit is for what caches hold.
 constexpr size_t kStreamingBytes = size_t{1} << 20;
 
-InstructionSet inUseFor(size_t count) noexcept {
+inline InstructionSet inUseFor(size_t count) noexcept {
     const InstructionSet set = inUse();
     if (set == InstructionSet::kAvx512bw && count > kStreamingBytes) return InstructionSet::kAvx2;
     return set;
@@ -66,11 +73,11 @@ const char* instructionSetName(InstructionSet set) noexcept {
 }
 
 InstructionSet widestInstructionSet() noexcept {
-    const uint8_t known = widestSet.load(std::memory_order_relaxed);
-    if (known != kNotAsked) return static_cast<InstructionSet>(known);
-    const InstructionSet widest = askProcessor();
-    widestSet.store(static_cast<uint8_t>(widest), std::memory_order_relaxed);
-    return widest;
+    return askedChoice().widest;
+}
+
+InstructionSet preferredInstructionSet() noexcept {
+    return askedChoice().preferred;
 }
 
 bool processorRuns(InstructionSet set) noexcept {
@@ -79,6 +86,10 @@ bool processorRuns(InstructionSet set) noexcept {
 
 InstructionSet passInstructionSet() noexcept {
     return inUse();
+}
+
+InstructionSet passInstructionSetFor(size_t count) noexcept {
+    return inUseFor(count);
 }
 
 bool usePassInstructionSet(InstructionSet set) noexcept {

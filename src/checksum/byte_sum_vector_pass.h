@@ -38,22 +38,24 @@ inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t co
         if (count < kWidth) return scalarPass<kMove>(destination, source, count);
     }
 
-    // Two sums and one vector in flight: three registers, which even 32-bit code's eight hold
-    // without spilling, and enough adds per cycle for two loads per cycle.
-    Vector a = Unit::zero(), b = a;
+    // Two sums and one vector in flight, and the first vector aside: four registers, which even
+    // 32-bit code's eight hold without spilling, and enough adds per cycle for two loads per
+    // cycle.
+    Vector a = Unit::zero(), b = a, first;
     // Vectors that straddle cache lines cost up to twice as much (measured for the move at every
     // alignment), so the loop starts where the stores (for the move) or the loads (for the sum)
     // are aligned to a whole vector. The bytes before are one vector, masked to them; without
     // masked memory the move stores that vector whole, and the loop stores its last bytes again.
+    // That vector is added last, so that the loop's sums need not wait for its mask.
     const auto anchor = reinterpret_cast<uintptr_t>(kMove ? destination : source);
     size_t head = (kWidth - anchor % kWidth) % kWidth;
     if constexpr (Unit::kMasked) {
         if (head > count) head = count;
-        a = Unit::loadFirst(source, head);
-        if (kMove) Unit::storeFirst(destination, a, head);
+        first = Unit::loadFirst(source, head);
+        if (kMove) Unit::storeFirst(destination, first, head);
     } else {
         const Vector v = Unit::load(source);
-        a = Unit::keepFirst(v, static_cast<int>(head));
+        first = Unit::keepFirst(v, static_cast<int>(head));
         if (kMove) Unit::store(destination, v);
     }
 
@@ -63,6 +65,9 @@ inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t co
         // One load for the add and the store: without this, GCC loads the vector twice.
         if (kMove) __asm__("" : "+v"(v));
         sum = Unit::add(sum, v);
+        // The sum stays in its register: without this, GCC regroups the adds of a turn as
+        // (v0 + v2) + a and copies the result back into a's register on every turn.
+        __asm__("" : "+v"(sum));
         if (kMove) Unit::store(destination + at, v);
     };
     for (; count - i >= 4 * kWidth; i += 4 * kWidth) {
@@ -87,7 +92,7 @@ inline uint8_t vectorPass(uint8_t* destination, const uint8_t* source, size_t co
             if (kMove) Unit::store(destination + last, v);
         }
     }
-    return Unit::fold(Unit::add(a, b));
+    return Unit::fold(Unit::add(Unit::add(a, b), first));
 }
 
 }  // namespace

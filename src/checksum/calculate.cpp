@@ -44,6 +44,10 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
         return fail(CUXSUM_E_INCORRECT_ADDRESS, kRegionStartText);
     }
 
+    // Checked before the pass, so that fewer values live across it; reported after it.
+    const bool storeFits =
+        cuxsum::checksum::storeFits(request.storeAddress, request.storeBits, request.dataSize);
+
     uint8_t sum8 = 0;
     if (!regionEmpty) {
         const size_t count = static_cast<size_t>(request.regionEnd - request.regionStart) + 1;
@@ -59,9 +63,7 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
     }
 
     // A failed store check keeps the bin-stack copy already made: hosts rely on that order.
-    if (!cuxsum::checksum::storeFits(request.storeAddress, request.storeBits, request.dataSize)) {
-        return fail(CUXSUM_E_INCORRECT_ADDRESS, kStoreText);
-    }
+    if (!storeFits) return fail(CUXSUM_E_INCORRECT_ADDRESS, kStoreText);
     cuxsum::checksum::writeChecksum(request.data + request.storeAddress, request.storeBits, sum8);
     return CUXSUM_S_OK;
 }

@@ -15,7 +15,26 @@ constexpr bool storeFits(uint32_t storeAddress, uint32_t storeBits, uint32_t dat
 }
 
 // Writes the checksum of `sum8` little-endian: 8 bits store 1 - sum8, 16 and 32 bits store
-// sum8 itself, any other width stores nothing. The place has been checked by storeFits.
-void writeChecksum(uint8_t* place, uint32_t storeBits, uint8_t sum8) noexcept;
+// sum8 itself, any other width stores nothing. The place has been checked by storeFits. Inline,
+// so that the entry point makes no call for it.
+inline void writeChecksum(uint8_t* place, uint32_t storeBits, uint8_t sum8) noexcept {
+    switch (storeBits) {
+        case 8:
+            place[0] = static_cast<uint8_t>(1u - sum8);
+            break;
+        case 16:
+            place[0] = sum8;
+            place[1] = 0;
+            break;
+        case 32:
+            place[0] = sum8;
+            place[1] = 0;
+            place[2] = 0;
+            place[3] = 0;
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace cuxsum::checksum

@@ -17,7 +17,7 @@ class OnInstructionSet : public testing::TestWithParam<cuxsum::checksum::Instruc
         }
     }
     void TearDown() override {
-        cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::widestInstructionSet());
+        cuxsum::checksum::usePassInstructionSet(cuxsum::checksum::preferredInstructionSet());
     }
 };
 

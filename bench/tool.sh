@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tool.sh: times the tool as whole processes against what a user would run instead, with
+# hyperfine, and prints each run's peak memory. Run by hand, never by the test command: it takes
+# some minutes, 2.2 GiB of disk and, as the tool stands, 3 GiB of memory for the 1 GiB apply.
+#
+#   bench/tool.sh [TOOL]        # TOOL defaults to build/native/bin/cuxsum
+#
+# Every file lives in a temporary folder (under TMPDIR) that is removed at the end. The files
+# are read once before the timing, so that each contender reads from the page cache.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$(realpath "${1:-build/native/bin/cuxsum}")
+[ -x "$tool" ] || { echo "tool.sh: no tool at $tool" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "tool.sh: needs hyperfine (apt-get install hyperfine)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cuxsum-tool-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+files=10000
+big=$((1 << 30))
+# The whole of a 1 GiB image as one method-0 region, its checksum in the last byte.
+big_request=(--method 0 --start 0 --end $((big - 1)) --store $((big - 1)) --bits 8)
+
+echo "tool: $tool"
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) processors"
+echo
+
+# A settled 16 KiB image, then many copies of it for the timing, and for the memory of long
+# batches 1,000 and 50,000 names of one file (hard links: the tool reads each name anew).
+"$here/../scripts/make-sample.sh" sample.bin
+"$tool" apply --quiet sample.bin
+python3 - "$files" <<'MAKE'
+import os, shutil, sys
+os.makedirs("many")
+for i in range(int(sys.argv[1])):
+    shutil.copyfile("sample.bin", f"many/{i}.bin")
+for count in (1000, 50000):
+    os.makedirs(f"links{count}")
+    for i in range(count):
+        os.link("sample.bin", f"links{count}/{i}.bin")
+MAKE
+# A 1 GiB image of random bytes, and the same settled.
+head -c "$big" /dev/urandom > big.bin
+"$tool" apply --quiet big.bin "${big_request[@]}" --output settled.bin
+cat sample.bin many/* big.bin settled.bin > /dev/null  # into the page cache
+
+run() {  # hyperfine with the options every comparison shares
+  hyperfine --style basic --warmup 2 "$@"
+  echo
+}
+
+echo "== one 16 KiB image: verify against sha256sum"
+run -N --runs 300 "$tool verify sample.bin" "sha256sum sample.bin"
+
+echo "== $files images of 16 KiB: verify against cat of the same files"
+run --runs 10 "$tool verify many/*" "cat many/*"
+
+echo "== a 1 GiB image: verify against cat FILE > /dev/null"
+run --runs 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin > /dev/null"
+
+# apply replaces its output by a new file flushed to disk; cp and sync of that one file do the
+# same work. Each run starts without the output file.
+echo "== a 1 GiB image: apply --output against cp and sync"
+run --runs 5 --prepare "rm -f out.bin" \
+  "$tool apply --quiet big.bin ${big_request[*]} --output out.bin" \
+  "cp big.bin out.bin && sync out.bin"
+
+# Runs of a few milliseconds end before the sampler sees them whole, so one image is left out.
+echo "== peak memory"
+memory() {  # LABEL COMMAND...
+  local label=$1
+  shift
+  printf '%-40s %s\n' "$label" "$("$here/peak_memory.py" "$@" || true)"
+}
+for count in 1000 50000; do
+  memory "verify, $count images" "$tool" verify links$count/*
+  memory "verify --json, $count images" "$tool" verify --json links$count/*
+  memory "sha256sum, $count images" sha256sum links$count/*
+done
+memory "verify, 1 GiB" "$tool" verify settled.bin "${big_request[@]}"
+rm -f out.bin
+memory "apply --output, 1 GiB" "$tool" apply --quiet big.bin "${big_request[@]}" --output out.bin
