@@ -86,24 +86,25 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
 
 int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
              const ApplyOptions& options) {
-    // An image from standard input goes back to standard output; an --output that is the image
-    // itself is the in-place update, with its lock and its check for changes.
+    // An image from standard input goes back to standard output; an --output that leads to the
+    // image's own name is the in-place update, with its lock and its check for changes. Another
+    // hard link of the image is another name, written as any other --output.
     const bool inPlace =
-        file != "-" && (options.output.empty() || files::isSameFile(options.output, file));
+        file != "-" && (options.output.empty() || files::isSamePlace(options.output, file));
     const std::string target = !options.output.empty() ? options.output : file;
-    if (files::isStandardOutput(target)) report.moveToErrorStream();
-    if (!options.output.empty() && !options.force && files::isExistingRegularFile(options.output) &&
-        !inPlace) {
-        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
-    }
     Calculation c;
     files::ImageFile source;
+    ResultTarget result;
+    int status = result.open(report, target, options.force, inPlace ? &source : nullptr, &c.before);
+    if (status != kExitOk) return status;
     std::string error;
-    const auto use = inPlace ? files::ImageFile::Use::kUpdate : files::ImageFile::Use::kRead;
+    const auto use = !inPlace        ? files::ImageFile::Use::kRead
+                     : options.force ? files::ImageFile::Use::kForcedUpdate
+                                     : files::ImageFile::Use::kUpdate;
     if (!readImageSource(file, &source, use, &c.before, &error)) {
         return report.fileError(kExitFile, error);
     }
-    int status = chooseRequest(report, file, options.request, &c);
+    status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
@@ -119,7 +120,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
         report.detail("%s already holds the result; nothing written\n", file.c_str());
         return kExitOk;
     }
-    return writeResult(report, target, c.outcome.after, inPlace ? &source : nullptr);
+    return result.write(report, c.outcome.after);
 }
 
 }  // namespace cuxsum::cli

@@ -147,12 +147,13 @@ if [ $on_wine = no ]; then
       [ -n "$user" ] && chown "${owner//USER/$user}" "$f"
       refused "$name" "$f" "$text" "$f" "${request[@]}"
     done <<EOF
-write-protected file|USER:USER|0444|may not write
+write-protected file|USER:USER|0444|write-protected
+someone else's read-only file|root:root|0644|may not write
 someone else's file|root:root|0666|owner
 a group the user is not in|USER:root|0664|owner
 EOF
-    cp sample.bin mine/target.bin && chmod 0444 mine/target.bin && [ -n "$user" ] && chown "$user:" mine/target.bin
-    refused "write-protected --output" mine/target.bin "may not write" sample.bin "${request[@]}" --output mine/target.bin --force
+    cp sample.bin mine/target.bin && chmod 0644 mine/target.bin && [ -n "$user" ] && chown root: mine/target.bin
+    refused "someone else's --output" mine/target.bin "may not write" sample.bin "${request[@]}" --output mine/target.bin --force
     if [ -n "$user" ]; then
       # Root keeps a user's file the user's.
       cp sample.bin mine/kept.bin && chown "$user:" mine/kept.bin && chmod 0604 mine/kept.bin
