@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "windows/temporary_cleanup.h"
 #include "windows/windows_error.h"
@@ -87,6 +88,52 @@ std::string HeldFolder::moved() const {
         return "";
     }
     return "its folder was moved or replaced meanwhile";
+}
+
+std::wstring HeldFolder::identity() const {
+    if (handle_ == INVALID_HANDLE_VALUE) return L"";
+    wchar_t text[40];
+    swprintf(text, 40, L"%08lx-%08lx%08lx", info_.dwVolumeSerialNumber, info_.nFileIndexHigh,
+             info_.nFileIndexLow);
+    return text;
+}
+
+NameTurn::~NameTurn() {
+    if (mutex_ != nullptr) {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+}
+
+std::string NameTurn::take(const HeldFolder& folder, const std::wstring& target) {
+    // The name as Windows compares it (without case), hashed to fit a mutex's name; a rare
+    // collision only makes two names take turns. Without the folder's identity, the full path.
+    std::wstring key = folder.identity();
+    if (key.empty()) {
+        wchar_t full[32768];
+        const DWORD length = GetFullPathNameW(target.c_str(), 32768, full, nullptr);
+        key = length > 0 && length < 32768 ? full : target;
+    } else {
+        const size_t slash = target.find_last_of(L"\\/:");
+        key += L"|" + (slash == std::wstring::npos ? target : target.substr(slash + 1));
+    }
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (wchar_t c : key) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        hash = (hash ^ static_cast<uint16_t>(c)) * 0x100000001b3u;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\cuxsum-%08lx%08lx", static_cast<unsigned long>(hash >> 32),
+             static_cast<unsigned long>(hash & 0xFFFFFFFFu));
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ == nullptr) return "";  // no turns to take: the sharing mode still holds
+    // An abandoned mutex (a run that was killed) is taken over as it is.
+    const DWORD waited = WaitForSingleObject(mutex_, kLockWaitMilliseconds);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return "";
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
+    return "another run of the tool has been writing it for " +
+           std::to_string(kLockWaitMilliseconds / 1000) + " s; try again when it ends";
 }
 
 HANDLE openForUpdate(const std::string& path, const std::wstring& wide, std::string* problem) {

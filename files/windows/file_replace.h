@@ -25,11 +25,31 @@ class HeldFolder {
     void open(const std::wstring& target);
     // "" while the path still leads to the folder held, else why not.
     std::string moved() const;
+    // The folder's identity as text, or "" when it is not held.
+    std::wstring identity() const;
 
   private:
     std::wstring path_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info_{};
+};
+
+// A turn at one name in one folder among runs of the tool in this session: a named mutex held
+// from the first look until the move is done. The sharing mode that keeps other programs out
+// must be let go just before the move (Windows moves nothing over an open file), and the turn
+// keeps the next run of the tool from opening the file in that moment.
+class NameTurn {
+  public:
+    NameTurn() = default;
+    ~NameTurn();
+    NameTurn(const NameTurn&) = delete;
+    NameTurn& operator=(const NameTurn&) = delete;
+
+    // Waits up to 30 s for the turn at `target`, in `folder`: "" once taken, else why not.
+    std::string take(const HeldFolder& folder, const std::wstring& target);
+
+  private:
+    HANDLE mutex_ = nullptr;
 };
 
 // Opens the existing file `wide` for an update: for reading and writing, shared only for reading,

@@ -18,6 +18,7 @@ struct ImageFile::Held {
     HANDLE file = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
     HeldFolder folder;
+    NameTurn turn;  // let go after the move, when the object ends
 
     ~Held() { close(); }
     void close() {
@@ -55,6 +56,8 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
     std::string problem;
     if (update) {
         held->folder.open(held->wide);
+        problem = held->turn.take(held->folder, held->wide);
+        if (!problem.empty()) return refuse(problem);
         held->file = openForUpdate(path, held->wide, &problem);
     } else {
         held->file = CreateFileW(held->wide.c_str(), GENERIC_READ,

@@ -23,6 +23,7 @@ struct ResultFile::Held {
     HANDLE file = INVALID_HANDLE_VALUE;  // for kRegular: open for an update
     BY_HANDLE_FILE_INFORMATION info{};
     HeldFolder folder;
+    NameTurn turn;  // let go after the move, when the object ends
 
     ~Held() { close(); }
     void close() {
@@ -86,13 +87,19 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
             return Opened::kNeedsForce;
         }
         held->folder.open(held->wide);
-        const std::string problem = held->hold();
+        std::string problem = held->turn.take(held->folder, held->wide);
+        if (problem.empty()) problem = held->hold();
         if (!problem.empty()) {
             *error = "cannot write '" + path + "': " + problem;
             return Opened::kFailed;
         }
     } else {
         held->folder.open(held->wide);
+        const std::string problem = held->turn.take(held->folder, held->wide);
+        if (!problem.empty()) {
+            *error = "cannot write '" + path + "': " + problem;
+            return Opened::kFailed;
+        }
     }
     held_ = std::move(held);
     return Opened::kReady;
