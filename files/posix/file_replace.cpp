@@ -160,16 +160,17 @@ Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
     return Outcome::kFailed;
 }
 
-// Why the replaced file may no longer be replaced; "" when it may.
+// Why the replaced file may no longer be replaced; "" when it may. The name is asked first: a
+// file renamed over it also changes the old file's times, as its last link goes.
 std::string placeChange(const Place& place, const ReplacedFile& replaced) {
     struct stat now {};
+    if (::fstat(replaced.fd, &now) == 0 && !placeStillNames(place, now)) {
+        return replaced.asRead ? "another file took its place since it was read"
+                               : "another file took its place while the result was made";
+    }
     if (::fstat(replaced.fd, &now) != 0 || !unchangedSince(replaced.info, now)) {
         return replaced.asRead ? "it changed since it was read"
                                : "it changed while the result was made";
-    }
-    if (!placeStillNames(place, now)) {
-        return replaced.asRead ? "another file took its place since it was read"
-                               : "another file took its place while the result was made";
     }
     return "";
 }
