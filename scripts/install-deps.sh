@@ -14,11 +14,12 @@ demo_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 # and its sanitizers; valgrind, with the 32-bit C library's debug symbols that it needs for -m32
 # programs; emscripten (which needs node-acorn) for the browser page, and Chromium with its
 # driver and Selenium to test it in a real browser; attr and acl, with which the tool's tests give
-# files extended attributes and ACLs.
+# files extended attributes and ACLs; dosfstools, whose mkfs.vfat makes the FAT filesystem of the
+# file-safety suite.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest git gcc-multilib g++-multilib
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 clang-format srecord
   clang libclang-rt-dev valgrind libc6-dbg:i386 emscripten node-acorn chromium chromium-driver
-  python3-selenium attr acl)
+  python3-selenium attr acl dosfstools)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;
