@@ -5,9 +5,10 @@
 //   refused from its entry alone, without being opened or waited on. An empty file, and one of
 //   4 GiB or more, is refused too.
 // - The locked read. A file read for an update is locked (flock on Linux; on Windows opened for
-//   writing and shared only for reading) from the read until it is replaced, and so is an existing
-//   file that a result replaces, from the first look on. Two writes of the tool to one file
-//   therefore happen one after the other, and neither loses the other's result.
+//   writing and shared only for reading, and its name taken in turn through a named mutex) from
+//   the read until it is replaced, and so is an existing file that a result replaces, from the
+//   first look on. Two writes of the tool to one file therefore happen one after the other, and
+//   neither loses the other's result. A lock of another user is waited for only briefly.
 // - The safe replace. New content goes into a temporary file in the file's own folder, is flushed
 //   to disk and renamed over the file. Just before the rename the file must still be the one
 //   read, at the same name, with the same size and times and, for an update, the same bytes:
@@ -32,11 +33,12 @@
 //   refused.
 // - Devices. A character device or a pipe as a write's target is written into, never replaced or
 //   removed; a block device only when forced, since its first bytes would be overwritten.
-// - Temporaries. On Linux the temporary has no name until it is put in place (O_TMPFILE), and a
-//   new file is linked straight at its name, so that nothing is left behind by any interruption.
-//   Where the filesystem has no unnamed files, and on Windows, it is named .NAME.cuxsum-XXXXXXXX
-//   beside the file and removed by SIGINT, SIGTERM, SIGHUP or a console interruption; only a
-//   hard kill or a crash in the moment between its naming and the rename can leave one.
+// - Temporaries. On Linux the temporary has no name while it is written (O_TMPFILE): a new file
+//   is linked straight at its name, so that nothing of it is ever left, and a replacement is
+//   named .NAME.cuxsum-XXXXXXXXXXXX beside the file just before the rename, so that only a hard
+//   kill or a crash in the moment between those two calls leaves it. Where the filesystem has no
+//   unnamed files, and on Windows, it has that name from the start: SIGINT, SIGTERM, SIGHUP or a
+//   console interruption removes it, a hard kill or a crash before the rename leaves it.
 // - Standard streams are in standard_streams.h; writes past a file-size limit are errors
 //   (binary_streams.h).
 #pragma once
