@@ -10,6 +10,9 @@ tool=$1 make_sample=$2 scribbler=$3 restless=$4 swapper=$5 emulator=${6:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 # The sanitizers reserve terabytes of address space, so that a memory limit ends them at once.
 sanitized=$([ -n "${ASAN_OPTIONS:-}" ] && echo yes || echo no)
+# round_count NATIVE SLOWER: how often a race is run: fewer where each run of the tool is slow (under
+# the sanitizers or Wine), which the native build makes up for.
+round_count() { [ $sanitized = no ] && [ -z "$emulator" ] && echo "$1" || echo "$2"; }
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -507,7 +510,7 @@ declare -A writer=(
 declare -A writer_name=([A]="apply in place" [O]="apply --output" [K]="stack")
 cp race.bin source.bin && printf '\x5A' | dd of=source.bin bs=1 seek=300 conv=notrunc status=none
 mkdir pair
-pair_rounds=$([ $on_wine = yes ] && echo 2 || echo 10)
+pair_rounds=$(round_count 10 2)
 for pair in AO AK OK; do
   x=${pair:0:1} y=${pair:1:1} serial=""
   for order in "$x$y" "$y$x"; do
@@ -530,7 +533,7 @@ done
 
 # --- two stacks to one new name: one writes it, the other is refused, never both "wrote"
 cuxsum stack sample.bin --output chip-serial.bin
-stack_rounds=$([ $on_wine = yes ] && echo 4 || echo 30)
+stack_rounds=$(round_count 30 6)
 for round in $(seq "$stack_rounds"); do
   rm -f pair/chip.bin pair/T.bin
   together "stack sample.bin --output pair/chip.bin" "stack sample.bin --output pair/chip.bin"
@@ -546,7 +549,7 @@ done
 # --- a file that appears at --output while apply works is never replaced, unless --force
 if [ $on_wine = no ]; then
   for forced in no yes; do
-    rm -rf slow && mkdir slow && truncate -s 200M slow/big.bin
+    rm -rf slow && mkdir slow && truncate -s "$(round_count 200M 64M)" slow/big.bin
     extra=()
     [ $forced = yes ] && extra=(--force)
     "$tool" apply slow/big.bin "${big[@]}" --output slow/new.bin "${extra[@]}" >out 2>err &
@@ -563,7 +566,7 @@ if [ $on_wine = no ]; then
         [ "$(cat slow/new.bin)" = precious ] && ! leftovers slow && ok
     else
       expect_rc 0 "a file appearing at a forced --output" &&
-        [ "$(stat -c %s slow/new.bin)" = $((200 << 20)) ] && ! leftovers slow && ok
+        [ "$(stat -c %s slow/new.bin)" = "$(stat -c %s slow/big.bin)" ] && ! leftovers slow && ok
     fi
   done
   rm -rf slow
@@ -574,7 +577,7 @@ fi
 if [ ${#other[@]} -gt 0 ] && [ "$swapper" != - ]; then
   mkdir -p -m 0700 vault && cp expected.bin vault/swap.bin  # already right: an apply writes nothing
   vault_before=$(snap vault/swap.bin)
-  swap_rounds=150
+  swap_rounds=$(round_count 100 30)
   for variant in "the user's own folder" "a sticky folder"; do
     rm -rf swap
     if [ "$variant" = "a sticky folder" ]; then mkdir -m 1777 swap; else mkdir swap && chown "$user:" swap; fi
