@@ -9,7 +9,12 @@ namespace cuxsum::files {
 bool isExistingRegularFile(const std::string& path);
 
 // Whether the two paths name the same file, through links; false when either does not exist.
+// Two hard links of one file are the same file.
 bool isSameFile(const std::string& a, const std::string& b);
+
+// Whether the two paths lead, through symbolic links, to the same name in the same folder, so
+// that writing to one is writing to the other. Another hard link of a file is another name.
+bool isSamePlace(const std::string& a, const std::string& b);
 
 // Whether writing to `path` writes to this process's standard output: "-", or a path to the
 // file, pipe or device that standard output is. Such a path is written through descriptor 1,

@@ -40,6 +40,7 @@ bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
 
 bool writeStandardOutput(const std::vector<uint8_t>& bytes, std::string* error) {
     useBinaryMode(stdout);
+    failWritesPastSizeLimit();
     errno = 0;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                     std::fflush(stdout) == 0;

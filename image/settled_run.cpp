@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cuxsum_image.h"
+#include "writable_places.h"
 
 namespace cuxsum::image {
 namespace {
@@ -33,6 +34,17 @@ CuxsumResult call(const PluginFunctions& plugin, std::vector<uint8_t>* image,
 // image, the run stops here rather than loop.
 constexpr int kMostCalls = 5;
 
+// The bytes at the places the plug-in may write, one span after another.
+std::vector<uint8_t> writableBytes(const std::vector<uint8_t>& image,
+                                   const std::vector<Span>& places) {
+    std::vector<uint8_t> bytes;
+    for (const Span& span : places) {
+        bytes.insert(bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(span.start),
+                     image.begin() + static_cast<std::ptrdiff_t>(span.end));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 bool canSettle(const Request& request) {
@@ -52,6 +64,7 @@ RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& im
         outcome.text = lastErrorText(plugin);
         return outcome;
     }
+    outcome.strayChange = findStrayChange(image, outcome.after, request, &outcome.strayOffset);
     outcome.changingCalls = outcome.after != image ? 1 : 0;
     outcome.settled = outcome.changingCalls == 0;
     return outcome;
@@ -62,9 +75,11 @@ RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>&
     if (!canSettle(request)) return runOnce(plugin, image, request);
     RunOutcome outcome;
     outcome.after = image;
-    std::vector<uint8_t> before;
+    // Everywhere else the image must stay as it came, which the check against `image` sees; so
+    // only these places tell one call's result from the next.
+    const std::vector<Span> places = writablePlaces(request, image.size());
     while (outcome.calls < kMostCalls) {
-        before = outcome.after;
+        const std::vector<uint8_t> before = writableBytes(outcome.after, places);
         outcome.result = call(plugin, &outcome.after, request);
         ++outcome.calls;
         if (outcome.result != CUXSUM_S_OK) {
@@ -73,7 +88,12 @@ RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>&
             outcome.after = image;
             return outcome;
         }
-        if (outcome.after == before) {
+        if (findStrayChange(image, outcome.after, request, &outcome.strayOffset)) {
+            outcome.strayChange = true;
+            ++outcome.changingCalls;
+            return outcome;
+        }
+        if (writableBytes(outcome.after, places) == before) {
             outcome.settled = true;
             return outcome;
         }

@@ -132,20 +132,23 @@ int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOption
 
 int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
              const ApplyOptions& options) {
-    // An image from standard input goes back to standard output; an --output that is the image
-    // itself is the in-place update, with its lock and its check for changes.
+    // An image from standard input goes back to standard output; an --output that leads to the
+    // image's own name is the in-place update, with its lock and its check for changes. Another
+    // hard link of the image is another name, written as any other --output.
     const bool inPlace =
-        file != "-" && (options.output.empty() || files::isSameFile(options.output, file));
+        file != "-" && (options.output.empty() || files::isSamePlace(options.output, file));
     const std::string target = !options.output.empty() ? options.output : file;
-    if (files::isStandardOutput(target)) report.moveToErrorStream();
-    if (!options.output.empty() && !options.force && files::isExistingRegularFile(options.output) &&
-        !inPlace) {
-        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
-    }
     Calculation c;
     files::ImageFile source;
-    const auto use = inPlace ? files::ImageFile::Use::kUpdate : files::ImageFile::Use::kRead;
-    int status = readImage(report, file, &source, use, &c.before, &c.shape);
+    ResultTarget result;
+    int status = result.open(report, target, options.force, inPlace ? &source : nullptr);
+    if (status != kExitOk) return status;
+    const auto use = !inPlace        ? files::ImageFile::Use::kRead
+                     : options.force ? files::ImageFile::Use::kForcedUpdate
+                                     : files::ImageFile::Use::kUpdate;
+    // A programmer's file as it stood, for the update's last check; empty for a raw image.
+    std::vector<uint8_t> fileAsRead;
+    status = readImage(report, file, &source, use, &c.before, &c.shape, &fileAsRead);
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
     // The file as read, when --tune or --ident change it before the run.
@@ -171,7 +174,9 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
         report.detail("%s already holds the result; nothing written\n", file.c_str());
         return kExitOk;
     }
-    return writeResult(report, target, c.outcome.after, inPlace ? &source : nullptr, c.shape);
+    const std::vector<uint8_t>& image = edits ? read : c.before;
+    return result.write(report, c.outcome.after, c.shape,
+                        fileAsRead.empty() ? &image : &fileAsRead);
 }
 
 }  // namespace cuxsum::cli

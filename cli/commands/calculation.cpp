@@ -46,6 +46,32 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
         report.entry()["plugin_text"] = c->outcome.text;
         return report.fileError(kExitRefused, refusalText(file, c->outcome));
     }
+    // A plug-in that reports success is still not taken at its word: what it wrote must lie
+    // where the request lets it write, and a settled run must have settled.
+    const image::Request& r = c->request;
+    if (c->outcome.strayChange) {
+        const uint32_t at = c->outcome.strayOffset;
+        report.entry()["stray_change"] = {
+            {"offset", at}, {"before", c->before[at]}, {"after", c->outcome.after[at]}};
+        std::string allowed = "the store place " + image::hexAddress(r.store);
+        if (r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK && image::regionLength(r) > 0 &&
+            r.start >= CUXSUM_BIN_STACK_OFFSET) {
+            allowed += " and the region's lower copy " +
+                       image::hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, image::regionLength(r));
+        }
+        return report.fileError(
+            kExitRefused, file + ": the plug-in reported success but changed " +
+                              image::hexAddress(at) + " (" + image::hexByte(c->before[at]) +
+                              " -> " + image::hexByte(c->outcome.after[at]) + "), outside " +
+                              allowed + "; its result is not trusted and nothing was written");
+    }
+    if (!singleCall && image::canSettle(r) && !c->outcome.settled) {
+        return report.fileError(
+            kExitRefused, file + ": the plug-in's result did not settle: each of " +
+                              std::to_string(c->outcome.calls) +
+                              " calls changed the image, where a correct plug-in settles after "
+                              "at most three; its result is not trusted and nothing was written");
+    }
     return kExitOk;
 }
 

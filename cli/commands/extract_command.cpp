@@ -9,15 +9,13 @@
 #include "commands/result_target.h"
 #include "cuxsum_file_images.h"
 #include "image_file.h"
-#include "path_facts.h"
 
 namespace cuxsum::cli {
 
 int runExtract(Report& report, const std::string& file, const ExtractOptions& options) {
-    if (files::isStandardOutput(options.output)) report.moveToErrorStream();
-    if (!options.force && files::isExistingRegularFile(options.output)) {
-        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
-    }
+    ResultTarget result;
+    const int opened = result.open(report, options.output, options.force, nullptr);
+    if (opened != kExitOk) return opened;
     std::vector<uint8_t> bytes;
     image::RecordShape shape;
     files::ImageFile source;
@@ -35,7 +33,7 @@ int runExtract(Report& report, const std::string& file, const ExtractOptions& op
     report.entry()["notes"] = taken.notes;
     report.detail("%s: took %s\n", file.c_str(), taken.description.c_str());
     for (const std::string& note : taken.notes) report.detail("note: %s\n", note.c_str());
-    return writeResult(report, options.output, taken.image, nullptr, shape);
+    return result.write(report, taken.image, shape);
 }
 
 }  // namespace cuxsum::cli

@@ -10,7 +10,8 @@
 namespace cuxsum::cli {
 
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
-              files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape) {
+              files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
+              std::vector<uint8_t>* asRead) {
     std::string error;
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
@@ -30,6 +31,7 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
                                                 image::fileFormatName(decoded.shape.format) +
                                                 " records hold no data");
     }
+    if (asRead != nullptr) *asRead = std::move(*bytes);
     *bytes = std::move(decoded.bytes);
     *shape = decoded.shape;
     report.entry()["format"] = image::fileFormatName(shape->format);

@@ -15,8 +15,11 @@ namespace cuxsum::cli {
 // Reads standard input whole when `path` is "-", else the file through `file` for `use`, under
 // the same limits (empty, 4 GiB, memory); a programmer's text file is decoded into the bytes of
 // its buffer, and `shape` says how to write them back. Reports why not and returns kExitFile
-// when it cannot be read, kExitUsage when it is a programmer's file with a faulty line.
+// when it cannot be read, kExitUsage when it is a programmer's file with a faulty line. For a
+// decoded file, `asRead` (when given) receives its content as it stood, which an update must
+// find there still; for a raw image it is left empty, the bytes being that content.
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
-              files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape);
+              files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
+              std::vector<uint8_t>* asRead = nullptr);
 
 }  // namespace cuxsum::cli

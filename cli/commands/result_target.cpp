@@ -7,32 +7,54 @@
 
 namespace cuxsum::cli {
 
-int writeResult(Report& report, const std::string& target, const std::vector<uint8_t>& image,
-                files::ImageFile* inPlace, const image::RecordShape& read) {
+int ResultTarget::open(Report& report, const std::string& path, bool force,
+                       files::ImageFile* inPlace) {
+    path_ = path;
+    toStandardOutput_ = files::isStandardOutput(path);
+    if (toStandardOutput_) {
+        report.moveToErrorStream();
+        return kExitOk;
+    }
+    inPlace_ = inPlace;
+    if (inPlace_) return kExitOk;
     std::string error;
-    files::WriteWarnings warnings;
-    const bool toStandardOutput = files::isStandardOutput(target);
+    switch (file_.open(path, force, &error)) {
+        case files::ResultFile::Opened::kReady:
+            return kExitOk;
+        case files::ResultFile::Opened::kNeedsForce:
+            return report.fileError(kExitUsage, error);
+        case files::ResultFile::Opened::kFailed:
+            break;
+    }
+    return report.fileError(kExitFile, error);
+}
+
+int ResultTarget::write(Report& report, const std::vector<uint8_t>& image,
+                        const image::RecordShape& read, const std::vector<uint8_t>* asRead) {
     // The file a user updates keeps its format whatever its name; a new one may be named into
     // another.
-    const image::RecordShape shape = inPlace != nullptr || toStandardOutput
+    const image::RecordShape shape = inPlace_ != nullptr || toStandardOutput_
                                          ? read
-                                         : image::shapeForOutputName(target, read, image.size());
+                                         : image::shapeForOutputName(path_, read, image.size());
     std::vector<uint8_t> encoded;
     if (shape.format != image::FileFormat::kBinary) encoded = image::writeFileBytes(image, shape);
     const std::vector<uint8_t>& bytes =
         shape.format == image::FileFormat::kBinary ? image : encoded;
-    const bool written = toStandardOutput ? files::writeStandardOutput(bytes, &error)
-                         : inPlace        ? inPlace->replace(bytes, &warnings, &error)
-                                          : files::writeImage(target, bytes, &warnings, &error);
+    std::string error;
+    files::WriteWarnings warnings;
+    const bool written = toStandardOutput_ ? files::writeStandardOutput(bytes, &error)
+                         : inPlace_ ? inPlace_->replace(asRead != nullptr ? *asRead : image, bytes,
+                                                        &warnings, &error)
+                                    : file_.write(bytes, &warnings, &error);
     for (const std::string& text : warnings) report.warning(text);
     if (!written) return report.fileError(kExitFile, error);
-    report.entry()["written"] = target;
+    report.entry()["written"] = path_;
     report.entry()["written_format"] = image::fileFormatName(shape.format);
     const std::string as = shape.format == image::FileFormat::kBinary
                                ? ""
                                : std::string(" as ") + image::fileFormatName(shape.format);
     report.detail("wrote %s%s\n",
-                  toStandardOutput && target == "-" ? "standard output" : target.c_str(),
+                  toStandardOutput_ && path_ == "-" ? "standard output" : path_.c_str(),
                   as.c_str());
     return kExitOk;
 }

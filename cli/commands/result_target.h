@@ -11,13 +11,30 @@
 
 namespace cuxsum::cli {
 
-// Writes `bytes` to `target`: through standard output when that is where it points, into
-// `inPlace` (read for an update) when given, else as --output does. The bytes go in the shape
-// they were read in (`read`: raw, Intel HEX or S-records), unless a new target's name says
-// .bin, .hex, .s19, .s28 or .s37. Reports warnings, errors and "wrote TARGET", and returns the
-// exit code.
-int writeResult(Report& report, const std::string& target, const std::vector<uint8_t>& bytes,
-                files::ImageFile* inPlace, const image::RecordShape& read);
+// The target of one result, looked at before the result is made: standard output, the image
+// itself, or another file, which is held (and when it exists, locked) from then on.
+class ResultTarget {
+  public:
+    // Decides where `path` goes. Standard output (as "-" or any path to it) takes the image alone
+    // and the report moves to the error stream; `inPlace`, when given, is the image read for an
+    // update from `path`; anything else is a file looked at now. Reports a refusal and returns
+    // its exit code: kExitUsage for what --force would let through (an existing file, a block
+    // device), kExitFile for a target that cannot be written.
+    int open(Report& report, const std::string& path, bool force, files::ImageFile* inPlace);
+
+    // Writes `image` there, in the shape it was read in (`read`: raw, Intel HEX or S-records)
+    // unless a new file's name says .bin, .hex, .s19, .s28 or .s37. For the in-place update,
+    // `asRead` is the file's content as it was read, which it must still hold. Reports warnings,
+    // errors and "wrote TARGET", and returns the exit code.
+    int write(Report& report, const std::vector<uint8_t>& image, const image::RecordShape& read,
+              const std::vector<uint8_t>* asRead = nullptr);
+
+  private:
+    std::string path_;
+    bool toStandardOutput_ = false;
+    files::ImageFile* inPlace_ = nullptr;
+    files::ResultFile file_;
+};
 
 // "FILE: the plug-in refused: TEXT (result 0x800704D9)".
 std::string refusalText(const std::string& file, const image::RunOutcome& outcome);

@@ -10,17 +10,15 @@
 #include "commands/result_target.h"
 #include "cuxsum_file_images.h"
 #include "image_file.h"
-#include "path_facts.h"
 #include "report/calculation_report.h"
 
 namespace cuxsum::cli {
 
 int runStack(Report& report, const image::PluginFunctions& plugin, const std::string& dump,
              const StackOptions& options) {
-    if (files::isStandardOutput(options.output)) report.moveToErrorStream();
-    if (!options.force && files::isExistingRegularFile(options.output)) {
-        return report.fileError(kExitUsage, options.output + " exists; --force replaces it");
-    }
+    ResultTarget result;
+    const int opened = result.open(report, options.output, options.force, nullptr);
+    if (opened != kExitOk) return opened;
     std::vector<uint8_t> bytes;
     image::RecordShape shape;
     files::ImageFile source;
@@ -51,7 +49,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
                   dump.c_str());
     reportHeading(report, "", layoutPhrase(c, false), c);
     reportChecksumChange(report, c, " in the dump");
-    return writeResult(report, options.output, c.outcome.after, nullptr, shape);
+    return result.write(report, c.outcome.after, shape);
 }
 
 }  // namespace cuxsum::cli

@@ -1,5 +1,5 @@
-// file_replace.cpp: replacing a file through an unnamed temporary in its folder, so that
-// not even a crash leaves a half-written copy behind.
+// file_replace.cpp: files replaced and created through a temporary in their folder, unnamed
+// where the filesystem allows, so that not even a crash leaves a half-written copy behind.
 #include "posix/file_replace.h"
 
 #include <fcntl.h>
@@ -13,14 +13,14 @@
 #include <ctime>
 
 #include "posix/file_attributes.h"
-#include "posix/link_target.h"
+#include "posix/regular_file.h"
 #include "posix/temporary_cleanup.h"
 
 namespace cuxsum::files {
 namespace {
 
-std::string failure(const std::string& what, const std::string& path) {
-    return what + " '" + path + "': " + std::strerror(errno);
+std::string failure(const std::string& what, const std::string& shown) {
+    return what + " '" + shown + "': " + std::strerror(errno);
 }
 
 std::string randomSuffix() {
@@ -39,51 +39,41 @@ std::string randomSuffix() {
     return text;
 }
 
-// The leftover's pattern that the README names: .NAME.cuxsum-XXXXXXXXXXXX beside the file.
-std::string temporaryName(const std::string& place) {
-    // Short enough for the 255-byte limit on a name.
-    const std::string name = baseNameOf(place).substr(0, 200);
-    return folderOf(place) + "/." + name + ".cuxsum-" + randomSuffix();
+// The leftover's pattern that the README names: .NAME.cuxsum-XXXXXXXXXXXX beside the file,
+// short enough for the 255-byte limit on a name.
+std::string temporaryName(const std::string& name) {
+    return "." + name.substr(0, 200) + ".cuxsum-" + randomSuffix();
 }
 
 // Set by the user where the unnamed temporary misbehaves (and by the tests, to reach the
-// named one's clean-up).
+// named one's paths).
 bool namedTemporaryWanted() {
     const char* value = std::getenv("CUXSUM_NAMED_TEMPORARY");
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-// Creates a named temporary beside `place`, armed for removal by an interruption.
-int createNamed(const std::string& place, mode_t mode, std::string* named) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName(place);
-        const InterruptionsHeld held;
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            armTemporaryCleanup(name);
-            *named = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
+void syncFolder(const Place& place) {
+    // A rename or link reaches the disk only with its folder.
+    const Descriptor folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) ::fsync(folder.get());
 }
 
-// Gives the unnamed temporary open at fd a name beside `place`.
-bool nameUnnamed(int fd, const std::string& place, std::string* named) {
+// The temporary file in the place's folder, and its name once it has one.
+struct Temporary {
+    Descriptor fd;
+    std::string name;
+};
+
+// Gives the unnamed temporary open at fd the name `name` in `folder`; false with errno set
+// (EEXIST when the name is taken).
+bool linkUnnamed(int fd, int folder, const std::string& name) {
+    // Through /proc no privilege is needed; AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName(place);
-        // Through /proc no privilege is needed; AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH.
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
-            *named = name;
-            return true;
-        }
-        if (errno != EEXIST) return false;
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
     }
-    return false;
+    if (errno == EEXIST) return false;
+    return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // The new content with the replaced file's owner, attributes and permissions, flushed to disk.
@@ -128,100 +118,198 @@ bool fill(int fd, const std::string& shown, const ReplacedFile* replaced,
     return true;
 }
 
-enum class Outcome { kDone, kFailed, kUnnamedRefused };
+enum class Outcome { kDone, kFailed, kUnnamedRefused, kAppeared };
 
-Outcome replaceThrough(bool unnamed, const std::string& shown, const std::string& place,
-                       const ReplacedFile* replaced, const std::vector<uint8_t>& bytes,
-                       const std::function<std::string()>& lastCheck, std::string* error) {
+// Makes the temporary, unnamed or named (and then armed for removal by an interruption), and
+// fills it. On failure nothing of it is left.
+Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
+                   const ReplacedFile* replaced, const std::vector<uint8_t>& bytes,
+                   Temporary* temporary, std::string* error) {
     // A replacement starts private and takes the old file's permissions at the end; a new file
     // is made with the permissions that the umask or the folder's default ACL give.
     const mode_t mode = replaced ? 0600 : 0666;
-    std::string named;
-    int fd = -1;
+    const int folder = place.folder.get();
     if (unnamed) {
-        fd = ::open(folderOf(place).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd < 0) return Outcome::kUnnamedRefused;
+        temporary->fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (!temporary->fd.valid()) return Outcome::kUnnamedRefused;
     } else {
-        fd = createNamed(place, mode, &named);
-        if (fd < 0) {
+        for (int attempt = 0; attempt < 100 && !temporary->fd.valid(); ++attempt) {
+            const std::string name = temporaryName(place.name);
+            const InterruptionsHeld held;
+            temporary->fd.reset(::openat(
+                folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (temporary->fd.valid()) {
+                armTemporaryCleanup(folder, name);
+                temporary->name = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (!temporary->fd.valid()) {
             *error = failure("cannot create a temporary file beside", shown);
             return Outcome::kFailed;
         }
     }
-    bool ok = fill(fd, shown, replaced, bytes, error);
-    Outcome outcome = ok ? Outcome::kDone : Outcome::kFailed;
-    {
-        // From here to the rename an interruption waits, so that it finds either no name or
-        // the new file in place.
+    if (fill(temporary->fd.get(), shown, replaced, bytes, error)) return Outcome::kDone;
+    temporary->fd.reset();
+    if (!temporary->name.empty()) {
         const InterruptionsHeld held;
-        if (ok && unnamed && !nameUnnamed(fd, place, &named)) {
-            ok = false;
-            outcome = Outcome::kUnnamedRefused;
+        ::unlinkat(folder, temporary->name.c_str(), 0);
+        disarmTemporaryCleanup();
+    }
+    return Outcome::kFailed;
+}
+
+// Why the replaced file may no longer be replaced; "" when it may. The name is asked first: a
+// file renamed over it also changes the old file's times, as its last link goes.
+std::string placeChange(const Place& place, const ReplacedFile& replaced) {
+    struct stat now {};
+    if (::fstat(replaced.fd, &now) == 0 && !placeStillNames(place, now)) {
+        return replaced.asRead ? "another file took its place since it was read"
+                               : "another file took its place while the result was made";
+    }
+    if (::fstat(replaced.fd, &now) != 0 || !unchangedSince(replaced.info, now)) {
+        return replaced.asRead ? "it changed since it was read"
+                               : "it changed while the result was made";
+    }
+    return "";
+}
+
+Outcome replaceThrough(bool unnamed, const std::string& shown, const Place& place,
+                       const ReplacedFile& replaced, const std::vector<uint8_t>& bytes,
+                       std::string* error) {
+    Temporary temporary;
+    const Outcome made = makeFilled(unnamed, shown, place, &replaced, bytes, &temporary, error);
+    if (made != Outcome::kDone) return made;
+    // The long check comes while the temporary is still unnamed, so that a kill meanwhile
+    // leaves nothing; the quick one right before the rename.
+    std::string why = replaced.asRead ? contentChange(replaced.fd, *replaced.asRead) : "";
+    Outcome outcome = why.empty() ? Outcome::kDone : Outcome::kFailed;
+    const int folder = place.folder.get();
+    {
+        // From the naming to the rename an interruption waits, so that it finds either no name
+        // or the new file in place.
+        const InterruptionsHeld held;
+        if (outcome == Outcome::kDone && unnamed) {
+            for (int attempt = 0; attempt < 100 && temporary.name.empty(); ++attempt) {
+                const std::string name = temporaryName(place.name);
+                if (linkUnnamed(temporary.fd.get(), folder, name)) {
+                    temporary.name = name;
+                } else if (errno != EEXIST) {
+                    break;
+                }
+            }
+            if (temporary.name.empty()) outcome = Outcome::kUnnamedRefused;
         }
-        if (::close(fd) != 0 && ok) {
-            ok = false;
+        if (outcome == Outcome::kDone && ::close(temporary.fd.release()) != 0) {
             outcome = Outcome::kFailed;
             *error = failure("cannot write", shown);
         }
-        if (ok) {
-            const std::string why = lastCheck ? lastCheck() : "";
-            if (!why.empty()) {
-                ok = false;
-                outcome = Outcome::kFailed;
-                *error = "cannot replace '" + shown + "': " + why + "; it was left as it was";
-            }
+        if (outcome == Outcome::kDone) why = placeChange(place, replaced);
+        if (!why.empty()) {
+            outcome = Outcome::kFailed;
+            *error = "cannot replace '" + shown + "': " + why + "; it was left as it was";
         }
-        if (ok && ::rename(named.c_str(), place.c_str()) != 0) {
-            ok = false;
+        if (outcome == Outcome::kDone &&
+            ::renameat(folder, temporary.name.c_str(), folder, place.name.c_str()) != 0) {
             outcome = Outcome::kFailed;
             *error = failure("cannot replace", shown);
         }
-        if (!ok && !named.empty()) ::unlink(named.c_str());
+        if (outcome != Outcome::kDone && !temporary.name.empty()) {
+            ::unlinkat(folder, temporary.name.c_str(), 0);
+        }
         disarmTemporaryCleanup();
     }
-    if (!ok) return outcome;
-    // The rename itself reaches the disk only with its folder.
-    const int folderFd = ::open(folderOf(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    if (outcome == Outcome::kDone) syncFolder(place);
+    return outcome;
+}
+
+// Puts the named temporary at the place's name unless a file took it. Where the filesystem has
+// no RENAME_NOREPLACE, a hard link does the same; where it has neither (FAT through old kernels,
+// some network filesystems), the name is looked at just before a plain rename.
+bool renameWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return true;
     }
-    return Outcome::kDone;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    struct stat existing {};
+    if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+Outcome createThrough(bool unnamed, const std::string& shown, const Place& place,
+                      const std::vector<uint8_t>& bytes, std::string* error) {
+    Temporary temporary;
+    const Outcome made = makeFilled(unnamed, shown, place, nullptr, bytes, &temporary, error);
+    if (made != Outcome::kDone) return made;
+    const int folder = place.folder.get();
+    Outcome outcome = Outcome::kDone;
+    if (unnamed) {
+        // Linked straight at its name, which fails if the name is taken: the file never has
+        // another name, so no interruption or crash can leave one behind.
+        if (!linkUnnamed(temporary.fd.get(), folder, place.name)) {
+            outcome = errno == EEXIST ? Outcome::kAppeared : Outcome::kUnnamedRefused;
+        }
+        // Its content reached the disk with fsync; the close has nothing left to report.
+        temporary.fd.reset();
+    } else {
+        const InterruptionsHeld held;
+        if (::close(temporary.fd.release()) != 0) {
+            outcome = Outcome::kFailed;
+            *error = failure("cannot write", shown);
+        } else if (!renameWithoutReplacing(folder, temporary.name, place.name)) {
+            outcome = errno == EEXIST ? Outcome::kAppeared : Outcome::kFailed;
+            if (outcome == Outcome::kFailed) *error = failure("cannot write", shown);
+        } else {
+            temporary.name.clear();
+        }
+        if (!temporary.name.empty()) ::unlinkat(folder, temporary.name.c_str(), 0);
+        disarmTemporaryCleanup();
+    }
+    if (outcome == Outcome::kAppeared) {
+        *error = "cannot write '" + shown +
+                 "': a file appeared at that name while the result was made; it was left as it "
+                 "was";
+    }
+    if (outcome == Outcome::kDone) syncFolder(place);
+    return outcome;
 }
 
 }  // namespace
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(written);
+bool replaceFile(const std::string& shown, const Place& place, const ReplacedFile& replaced,
+                 const std::vector<uint8_t>& bytes, WriteWarnings* warnings, std::string* error) {
+    Outcome outcome = Outcome::kUnnamedRefused;
+    if (!namedTemporaryWanted()) {
+        outcome = replaceThrough(true, shown, place, replaced, bytes, error);
+    }
+    // Filesystems without O_TMPFILE, or without /proc to name it through.
+    if (outcome == Outcome::kUnnamedRefused) {
+        outcome = replaceThrough(false, shown, place, replaced, bytes, error);
+    }
+    if (outcome != Outcome::kDone) return false;
+    if (replaced.info.st_nlink > 1) {
+        warnings->push_back("'" + shown + "' had " + std::to_string(replaced.info.st_nlink) +
+                            " hard links; the others keep the old content");
     }
     return true;
 }
 
-bool replaceFile(const std::string& shown, const std::string& place, const ReplacedFile* replaced,
-                 const std::vector<uint8_t>& bytes, const std::function<std::string()>& lastCheck,
-                 WriteWarnings* warnings, std::string* error) {
+bool createFile(const std::string& shown, const Place& place, const std::vector<uint8_t>& bytes,
+                bool* appeared, std::string* error) {
     Outcome outcome = Outcome::kUnnamedRefused;
-    if (!namedTemporaryWanted()) {
-        outcome = replaceThrough(true, shown, place, replaced, bytes, lastCheck, error);
-    }
-    // Filesystems without O_TMPFILE, or without /proc to name it through.
+    if (!namedTemporaryWanted()) outcome = createThrough(true, shown, place, bytes, error);
     if (outcome == Outcome::kUnnamedRefused) {
-        outcome = replaceThrough(false, shown, place, replaced, bytes, lastCheck, error);
+        outcome = createThrough(false, shown, place, bytes, error);
     }
-    if (outcome != Outcome::kDone) return false;
-    if (replaced && replaced->info.st_nlink > 1) {
-        warnings->push_back("'" + shown + "' had " + std::to_string(replaced->info.st_nlink) +
-                            " hard links; the others keep the old content");
-    }
-    return true;
+    *appeared = outcome == Outcome::kAppeared;
+    return outcome == Outcome::kDone;
 }
 
 }  // namespace cuxsum::files

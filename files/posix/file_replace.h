@@ -1,33 +1,39 @@
-// file_replace.h: new content put in place of a file, or as a new one, by one rename.
+// file_replace.h: new content put at a place through a temporary file in its folder: in place of
+// a file by one rename, or as a new file that never takes the place of another.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "image_file.h"
+#include "posix/folder_walk.h"
 
 namespace cuxsum::files {
 
-// The regular file being replaced: open, and as it was when its content was taken.
+// The regular file being replaced.
 struct ReplacedFile {
-    int fd = -1;
-    struct stat info {};
+    int fd = -1;          // open and locked from the first look on
+    struct stat info {};  // as it was then
+    // Its content, when it was read for an update: compared with the file once more before the
+    // rename. Null for an --output, whose old content nothing depends on.
+    const std::vector<uint8_t>* asRead = nullptr;
 };
 
-// Puts `bytes` at `place`, whose last part is no symbolic link: in place of `replaced`, with its
-// owner, permissions and extended attributes (refused before a byte is written when the owner
-// cannot be kept), or with `replaced` null as a new file with the permissions a new file gets.
-// Just before the rename, `lastCheck` gives "" or why the file may no longer be replaced.
-// `shown` names the file in messages.
-bool replaceFile(const std::string& shown, const std::string& place, const ReplacedFile* replaced,
-                 const std::vector<uint8_t>& bytes, const std::function<std::string()>& lastCheck,
-                 WriteWarnings* warnings, std::string* error);
+// Puts `bytes` in place of `replaced`, the file at `place`, with its owner, group, permissions and
+// extended attributes; refused before a byte is written when the owner cannot be kept, and before
+// the rename when an attribute cannot be carried over. Just before the rename the name must still
+// lead to the file that was opened, with the same length and times, and with `asRead` the same
+// bytes. `shown` names the file in messages.
+bool replaceFile(const std::string& shown, const Place& place, const ReplacedFile& replaced,
+                 const std::vector<uint8_t>& bytes, WriteWarnings* warnings, std::string* error);
 
-// Writes all of `bytes` at the file's position; false with errno set on failure.
-bool writeAll(int fd, const std::vector<uint8_t>& bytes);
+// Puts `bytes` at `place`, where nothing stood when it was looked at, as a new file with the
+// permissions a new file gets there. It never takes the place of a file: when one appeared at the
+// name meanwhile, returns false with `*appeared` set, and that file is left alone.
+bool createFile(const std::string& shown, const Place& place, const std::vector<uint8_t>& bytes,
+                bool* appeared, std::string* error);
 
 }  // namespace cuxsum::files

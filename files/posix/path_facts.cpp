@@ -1,7 +1,8 @@
-// path_facts.cpp: file facts on Linux, from stat.
+// path_facts.cpp: file facts on Linux, from stat and the folder walk.
 #include <sys/stat.h>
 
 #include "path_facts.h"
+#include "posix/folder_walk.h"
 
 namespace cuxsum::files {
 
@@ -15,6 +16,12 @@ bool isSameFile(const std::string& a, const std::string& b) {
     }, second{};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isSamePlace(const std::string& a, const std::string& b) {
+    Place first, second;
+    std::string why;
+    return findPlace(a, &first, &why) && findPlace(b, &second, &why) && samePlace(first, second);
 }
 
 bool isStandardOutput(const std::string& path) {

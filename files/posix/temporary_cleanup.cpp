@@ -1,4 +1,5 @@
 // temporary_cleanup.cpp: the signal handlers that remove a named temporary file.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,13 +12,14 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A handler may touch nothing but these: a fixed buffer and an atomic flag.
-char gPath[4096];
+// A handler may touch nothing but these: a folder handle, a fixed buffer and an atomic flag.
+int gFolder = -1;
+char gName[256];
 volatile sig_atomic_t gArmed = 0;
 bool gInstalled = false;
 
 extern "C" void removeTemporaryAndDie(int signal) {
-    if (gArmed) ::unlink(gPath);
+    if (gArmed) ::unlinkat(gFolder, gName, 0);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -52,12 +54,13 @@ sigset_t interruptions() {
 
 }  // namespace
 
-void armTemporaryCleanup(const std::string& path) {
+void armTemporaryCleanup(int folder, const std::string& name) {
     installHandlers();
     gArmed = 0;
-    // A cut-off name could be another file's; no path the system accepts is this long.
-    if (path.size() >= sizeof gPath) return;
-    std::memcpy(gPath, path.c_str(), path.size() + 1);
+    // A cut-off name could be another file's; no name the system accepts is this long.
+    if (name.size() >= sizeof gName) return;
+    std::memcpy(gName, name.c_str(), name.size() + 1);
+    gFolder = folder;
     gArmed = 1;
 }
 

@@ -7,9 +7,10 @@
 
 namespace cuxsum::files {
 
-// While armed with a name, SIGINT, SIGTERM or SIGHUP removes that file, then ends the process
-// as the signal would have ended it. One temporary at a time: arming again replaces the name.
-void armTemporaryCleanup(const std::string& path);
+// While armed with a name in the folder open at `folder`, SIGINT, SIGTERM or SIGHUP removes
+// that file, then ends the process as the signal would have ended it. One temporary at a time:
+// arming again replaces it. The folder must stay open until the temporary is disarmed.
+void armTemporaryCleanup(int folder, const std::string& name);
 void disarmTemporaryCleanup();
 
 // Holds those signals off while it lives, so that a temporary's creation and arming, or its

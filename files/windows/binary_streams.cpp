@@ -10,4 +10,7 @@ void useBinaryMode(std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 }
 
+// Windows has no file-size limit that signals.
+void failWritesPastSizeLimit() {}
+
 }  // namespace cuxsum::files

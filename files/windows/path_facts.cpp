@@ -7,15 +7,32 @@
 namespace cuxsum::files {
 namespace {
 
+HANDLE openForFacts(const std::string& path) {
+    return CreateFileW(widePath(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION* info, DWORD* type) {
-    HANDLE file = CreateFileW(widePath(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = openForFacts(path);
     if (file == INVALID_HANDLE_VALUE) return false;
     *type = GetFileType(file);
     const bool known = GetFileInformationByHandle(file, info) != 0;
     CloseHandle(file);
     return known || *type != FILE_TYPE_DISK;
+}
+
+// The name the file was opened by, after links: for a hard link, that link's own name.
+std::wstring finalName(const std::string& path) {
+    HANDLE file = openForFacts(path);
+    if (file == INVALID_HANDLE_VALUE) return L"";
+    wchar_t name[32768];
+    const DWORD length = GetFinalPathNameByHandleW(file, name, 32768, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    if (length == 0 || length >= 32768) return L"";
+    std::wstring text(name, length);
+    for (wchar_t& c : text) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    return text;
 }
 
 }  // namespace
@@ -35,6 +52,17 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool isSamePlace(const std::string& a, const std::string& b) {
+    if (!isSameFile(a, b)) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD type = 0;
+    if (!identify(a, &info, &type)) return false;
+    // One name: the same file is the same place. Of several, the names must agree.
+    if (info.nNumberOfLinks <= 1) return true;
+    const std::wstring first = finalName(a);
+    return !first.empty() && first == finalName(b);
 }
 
 // Only "-": a Windows path to the console or a pipe cannot be told apart from a file by name,

@@ -133,7 +133,18 @@ struct RunOutcome {
     int changingCalls = 0;       // calls that changed a byte
     int calls = 0;               // calls made in all
     bool settled = false;        // a further call would change nothing
+    // A call changed a byte where the request lets the plug-in write nothing (outside the store
+    // place and, for method 1, the region's lower copy): the plug-in's damage, never a result.
+    // The run stops there; strayOffset is the first such byte.
+    bool strayChange = false;
+    uint32_t strayOffset = 0;
 };
+
+// Finds the first byte at which `after` differs from `before` outside the places the request
+// lets the plug-in write: the store place and, for method 1, the lower copy of the region. Both
+// images are of one size. Returns false when there is none.
+bool findStrayChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                     const Request& request, uint32_t* offset);
 
 // Whether repeated calls reach an image that a further call leaves alone. Only a method-1
 // region longer than the displacement cannot: its copy lands inside itself.
@@ -147,8 +158,10 @@ std::string shellLine(const std::vector<std::string>& arguments);
 RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
                    const Request& request);
 
-// Calls on a copy until a call changes nothing (at most three calls change it). A request that
-// cannot settle gets the single call. A refusal by any call ends the run with its result.
+// Calls on a copy until a call changes nothing (at most three calls change it), or for at most
+// five calls. A request that cannot settle gets the single call. A refusal by any call ends the
+// run with its result, and so does a stray change. Holds no second copy of the image: only the
+// places the plug-in may write are kept from one call to the next.
 RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
                       const Request& request);
 

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# file_safety_test.sh: drives cuxsum apply at the files it must never lose, misdeliver or
-# mangle, comparing each file's bytes, inode, mode and owner before and after.
-# Usage: file_safety_test.sh TOOL SAMPLE-SCRIPT [EMULATOR]   (EMULATOR runs a Windows build)
+# file_safety_test.sh: drives cuxsum apply and stack at the files they must never lose,
+# misdeliver or mangle, comparing each file's bytes, inode, mode and owner before and after;
+# races are repeated rounds with a bound.
+# Usage: file_safety_test.sh TOOL SAMPLE-SCRIPT SCRIBBLING-PLUGIN RESTLESS-PLUGIN SWAPPER [EMULATOR]
+#   SWAPPER exchanges two folders (cuxsum_swap_folders), or "-" where there is none; EMULATOR
+#   runs a Windows build.
 set -uo pipefail
-tool=$1 make_sample=$2 emulator=${3:-}
+tool=$1 make_sample=$2 scribbler=$3 restless=$4 swapper=$5 emulator=${6:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 # The sanitizers reserve terabytes of address space, so that a memory limit ends them at once.
 sanitized=$([ -n "${ASAN_OPTIONS:-}" ] && echo yes || echo no)
+# round_count NATIVE SLOWER: how often a race is run: fewer where each run of the tool is slow (under
+# the sanitizers or Wine), which the native build makes up for.
+round_count() { [ $sanitized = no ] && [ -z "$emulator" ] && echo "$1" || echo "$2"; }
 
-user=""
+user="" mounts=() loops=() helpers=()
 source "$(dirname "$0")/tool_harness.sh"
+at_exit 'for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done'
+at_exit 'for mount in "${mounts[@]}"; do umount "$mount" 2>/dev/null; done'
+at_exit 'for loop in "${loops[@]}"; do losetup -d "$loop" 2>/dev/null; done'
 at_exit '[ -n "$user" ] && userdel "$user" 2>/dev/null'
 "$make_sample" sample.bin
+is_root=$([ "$(id -u)" -eq 0 ] && echo yes || echo no)
 # What must not change about a file that is refused: inode, mode, owner, links and bytes.
 snap() { printf '%s %s' "$(stat -c '%i %a %u %g %h' "$1")" "$(cksum <"$1")"; }
 leftovers() { find "${1:-.}" -name '*.cuxsum-*' | grep -q .; }
@@ -94,6 +104,15 @@ cuxsum apply img.bin "${request[@]}"
 expect_rc 0 "hard link" && expect_text err "had 2 hard links" "hard link" &&
   cmp -s img.bin expected.bin && cmp -s twin.bin sample.bin && ok
 rm -f twin.bin
+# Another link of IMAGE as --output is another name: it is written, and IMAGE keeps its bytes.
+cp sample.bin img.bin && ln img.bin twin.bin
+cuxsum apply img.bin "${request[@]}" --output twin.bin
+expect_rc 2 "hard link of IMAGE as --output" && expect_text err "exists; --force replaces it" "hard-linked --output" && ok
+cuxsum apply img.bin "${request[@]}" --output twin.bin --force
+expect_rc 0 "hard link of IMAGE as --output, forced" && expect_text out "wrote twin.bin" "hard-linked --output" &&
+  expect_text err "had 2 hard links" "hard-linked --output" && cmp -s img.bin sample.bin &&
+  cmp -s twin.bin expected.bin && ok || bad "hard-linked --output: IMAGE or the link got the wrong bytes"
+rm -f twin.bin
 
 # --- write protection holds
 if [ $on_wine = yes ]; then
@@ -103,17 +122,22 @@ if [ $on_wine = yes ]; then
   refused "read-only --output" out-ro.bin "read-only" img.bin "${request[@]}" --output out-ro.bin --force
 fi
 
-if [ $on_wine = no ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    user=cuxsum-test-$$-$RANDOM
-    if useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null; then
-      as=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups)
-    else
-      user=""
-      bad "could not make a user to run the write-protection cases as"
-    fi
+# As root, a throwaway user plays the other user: the one whose files root must keep theirs, and
+# the one who plants links, swaps folders and holds locks.
+other=()
+if [ $on_wine = no ] && [ $is_root = yes ]; then
+  user=cuxsum-test-$$-$RANDOM
+  if useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null; then
+    other=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups)
+  else
+    user=""
+    bad "could not make a user to run the other user's cases as"
   fi
-  if [ "$(id -u)" -ne 0 ] || [ ${#as[@]} -gt 0 ]; then
+fi
+
+if [ $on_wine = no ]; then
+  as=("${other[@]}")
+  if [ $is_root = no ] || [ ${#as[@]} -gt 0 ]; then
     me=$([ -n "$user" ] && echo "$user" || id -un)
     mkdir -m 0777 mine
     [ -n "$user" ] && chown "$user:" mine
@@ -124,12 +148,13 @@ if [ $on_wine = no ]; then
       [ -n "$user" ] && chown "${owner//USER/$user}" "$f"
       refused "$name" "$f" "$text" "$f" "${request[@]}"
     done <<EOF
-write-protected file|USER:USER|0444|may not write
+write-protected file|USER:USER|0444|write-protected
+someone else's read-only file|root:root|0644|may not write
 someone else's file|root:root|0666|owner
 a group the user is not in|USER:root|0664|owner
 EOF
-    cp sample.bin mine/target.bin && chmod 0444 mine/target.bin && [ -n "$user" ] && chown "$user:" mine/target.bin
-    refused "write-protected --output" mine/target.bin "may not write" sample.bin "${request[@]}" --output mine/target.bin --force
+    cp sample.bin mine/target.bin && chmod 0644 mine/target.bin && [ -n "$user" ] && chown root: mine/target.bin
+    refused "someone else's --output" mine/target.bin "may not write" sample.bin "${request[@]}" --output mine/target.bin --force
     if [ -n "$user" ]; then
       # Root keeps a user's file the user's.
       cp sample.bin mine/kept.bin && chown "$user:" mine/kept.bin && chmod 0604 mine/kept.bin
@@ -140,6 +165,75 @@ EOF
     fi
   fi
   as=()
+fi
+
+# --- root too leaves a file without write permission alone, unless --force
+if [ $on_wine = no ] && [ $is_root = yes ]; then
+  cp sample.bin root-ro.bin && chmod 0444 root-ro.bin
+  refused "write-protected file, as root" root-ro.bin "write-protected" root-ro.bin "${request[@]}"
+  cuxsum apply root-ro.bin "${request[@]}" --force
+  expect_rc 0 "write-protected file, forced" && [ "$(stat -c %a root-ro.bin)" = 444 ] &&
+    cmp -s root-ro.bin expected.bin && ok || bad "forced write-protected file: $(stat -c %a root-ro.bin)"
+fi
+
+# --- a block device as --output needs --force: its first bytes would be overwritten
+if [ $on_wine = no ] && [ $is_root = yes ]; then
+  truncate -s 1M disk.img
+  if loop=$(losetup -f --show disk.img 2>/dev/null); then
+    loops+=("$loop")
+    cuxsum apply sample.bin "${request[@]}" --output "$loop"
+    expect_rc 2 "block device as --output" && expect_text err "block device" "block device" &&
+      cmp -s disk.img <(head -c 1M /dev/zero) && ok || bad "a block device was written without --force"
+    cuxsum apply sample.bin "${request[@]}" --output "$loop" --force
+    expect_rc 0 "block device as --output, forced" && [ -b "$loop" ] &&
+      cmp -s <(head -c 16384 disk.img) expected.bin && ok || bad "forced block device: not written into"
+  else
+    echo "note: no loop device could be attached; the block-device case did not run"
+  fi
+fi
+
+# --- links another user made in a shared sticky folder are never followed, as the kernel's
+# protected-symlinks rule would refuse them; root's own links there, and other folders', are
+if [ ${#other[@]} -gt 0 ]; then
+  mkdir -m 1777 shared && mkdir -m 0700 vault && cp sample.bin vault/img.bin && cp sample.bin vault/own.bin
+  "${other[@]}" ln -s "$work/vault/planted.bin" shared/chip.bin
+  "${other[@]}" ln -s "$work/vault/img.bin" shared/img.bin
+  "${other[@]}" ln -s "$work/vault" shared/folder
+  vault_before=$(snap vault/img.bin)
+  # NAME | ARGS
+  while IFS='|' read -r name args; do
+    read -ra words <<<"$args"
+    cuxsum "${words[@]}"
+    expect_rc 4 "$name" && expect_text err "symbolic link" "$name" && [ ! -e vault/planted.bin ] &&
+      [ "$(snap vault/img.bin)" = "$vault_before" ] && ! leftovers vault && ok ||
+      bad "$name: the planted link was followed"
+  done <<EOF
+stack through a planted dangling link|stack sample.bin --output shared/chip.bin --force
+apply through a planted link|apply shared/img.bin ${request[*]}
+apply through a planted folder link|apply shared/folder/img.bin ${request[*]}
+--output through a planted link|apply sample.bin ${request[*]} --output shared/img.bin --force
+EOF
+  ln -s "$work/vault/own.bin" shared/own.bin
+  cuxsum apply shared/own.bin "${request[@]}"
+  expect_rc 0 "root's own link in a sticky folder" && cmp -s vault/own.bin expected.bin && ok
+  cp sample.bin mine/linked.bin && "${other[@]}" ln -s linked.bin mine/user-link.bin
+  cuxsum apply mine/user-link.bin "${request[@]}"
+  expect_rc 0 "another user's link in a folder that is not sticky" && cmp -s mine/linked.bin expected.bin && ok
+fi
+
+# --- a lock that another user holds is reported after a short wait, naming who holds it
+if [ ${#other[@]} -gt 0 ] && command -v flock >/dev/null; then
+  cp sample.bin mine/locked.bin && chmod 0644 mine/locked.bin
+  # One process that holds the lock, so that killing it ends the lock.
+  "${other[@]}" bash -c 'exec 9<"$1" && flock 9 && exec sleep 20' _ mine/locked.bin >/dev/null 2>&1 &
+  holder=$!
+  helpers+=("$holder")
+  for _ in $(seq 500); do flock -n mine/locked.bin true || break; sleep 0.01; done
+  refused "a lock another user holds" mine/locked.bin "another user's program holds a lock" mine/locked.bin "${request[@]}"
+  expect_text err "$user" "lock holder named" && kill -0 "$holder" 2>/dev/null && ok ||
+    bad "the lock's refusal came only after its holder ended, or without its user"
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
 fi
 
 # --- extended attributes and ACLs come along; a folder's default ACL does not creep in
@@ -163,6 +257,85 @@ if [ $on_wine = no ]; then
   fi
 fi
 
+# --- a plug-in's success is not taken at its word: damage outside its places, or a result that
+# never settles, is refused (exit 3) and nothing is written
+cp sample.bin rogue.bin
+# The scribbler zeroes every byte before the store place: the first it changes is the first
+# byte that is not zero already.
+first=$(cmp sample.bin <(head -c 16384 /dev/zero) | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
+first=$(printf '0x%04X' $((first - 1)))
+rogue_before=$(snap rogue.bin)
+# NAME | EXPECTED TEXT | ARGS
+while IFS='|' read -r name text args; do
+  read -ra words <<<"$args"
+  cuxsum "${words[@]}"
+  expect_rc 3 "$name" && expect_text err "$text" "$name" && [ "$(snap rogue.bin)" = "$rogue_before" ] &&
+    [ ! -e rogue-chip.bin ] && ! leftovers && ok || bad "$name: the plug-in's result was written"
+done <<EOF
+apply with a scribbling plug-in|changed $first|apply rogue.bin --plugin $scribbler
+--single-call with a scribbling plug-in|changed $first|apply rogue.bin --single-call --plugin $scribbler
+verify with a scribbling plug-in|changed $first|verify rogue.bin --plugin $scribbler
+stack with a scribbling plug-in|changed 0x4000|stack rogue.bin --output rogue-chip.bin --plugin $scribbler
+apply with a plug-in that never settles|did not settle|apply rogue.bin --plugin $restless
+stack with a plug-in that never settles|did not settle|stack rogue.bin --output rogue-chip.bin --plugin $restless
+EOF
+# The text and the JSON agree: no "settled in" line, and "settled": false with an error verdict.
+cuxsum apply rogue.bin --plugin "$restless" --json
+expect_rc 3 "unsettled run as JSON" && grep -q '"settled": false' out && grep -q '"verdict": "error"' out &&
+  ! grep -q '"verdict": "ok"' out && ok || bad "unsettled run as JSON: $(cat out)"
+cuxsum apply rogue.bin --plugin "$restless"
+! grep -q "settled in" out && ok || bad "an unsettled run was reported as settled"
+
+# --- only a regular file is loaded as a plug-in, and nothing waits on a pipe
+mkdir plugin-folder
+if [ $on_wine = no ]; then
+  mkfifo plugin.fifo
+  timeout 10 "$tool" apply rogue.bin --plugin plugin.fifo >out 2>err
+  rc=$?
+  expect_rc 4 "FIFO as --plugin" && expect_text err "pipe" "FIFO as --plugin" && ok
+fi
+cuxsum apply rogue.bin --plugin plugin-folder
+expect_rc 4 "folder as --plugin" && expect_text err "directory" "folder as --plugin" && ok
+
+# --- a file-size limit (ulimit -f) is an error of that file; the next is still handled
+if [ $on_wine = no ]; then
+  for named in 0 1; do
+    name="file-size limit with the $([ $named = 1 ] && echo named || echo unnamed) temporary"
+    truncate -s 1M fsize.bin && cp sample.bin small.bin
+    (ulimit -f 512 && CUXSUM_NAMED_TEMPORARY=$named exec "$tool" apply fsize.bin small.bin "${request[@]}") >out 2>err
+    rc=$?
+    expect_rc 4 "$name" && expect_text err "cannot write 'fsize.bin': File too large" "$name" &&
+      cmp -s fsize.bin <(head -c 1M /dev/zero) && cmp -s small.bin expected.bin && ! leftovers && ok ||
+      bad "$name: the limited file or the next one came out wrong"
+  done
+  rm -f fsize.bin small.bin
+fi
+
+# --- folders deeper than PATH_MAX: the path is walked name by name, never whole
+if [ $on_wine = no ]; then
+  long=$(printf 'd%.0s' $(seq 200))
+  deep=""
+  for _ in $(seq 24); do deep+="$long/"; done  # 24 names of 200 bytes: 4824 bytes, past 4096
+  # in_deep COMMAND...: runs it inside the deepest folder, reached one name at a time, since
+  # the shell's tools take no path that long.
+  in_deep() { (cd deep-top && for _ in $(seq 24); do cd "$long" || exit 1; done && "$@"); }
+  mkdir deep-top && (cd deep-top && for _ in $(seq 24); do mkdir "$long" && cd "$long" || exit 1; done)
+  in_deep cp "$work/sample.bin" img.bin
+  in_deep cp "$work/sample.bin" here.bin
+  cuxsum apply "deep-top/${deep}img.bin" "${request[@]}"
+  expect_rc 0 "apply in a folder deeper than PATH_MAX" && in_deep cmp -s img.bin "$work/expected.bin" && ok
+  cuxsum stack sample.bin --output "deep-top/${deep}chip.bin"
+  expect_rc 0 "stack into a folder deeper than PATH_MAX" && in_deep test "$(in_deep stat -c %s chip.bin)" = 32768 && ok
+  in_deep "$tool" apply here.bin "${request[@]}" >out 2>err
+  rc=$?
+  expect_rc 0 "apply from inside a deep folder" && in_deep cmp -s here.bin "$work/expected.bin" && ok
+  in_deep "$tool" apply img.bin "${request[@]}" --output there.bin >out 2>err
+  rc=$?
+  expect_rc 0 "--output from inside a deep folder" && in_deep cmp -s there.bin "$work/expected.bin" && ok
+  ! leftovers deep-top || bad "deep folders: a temporary file was left behind"
+  rm -rf deep-top
+fi
+
 # --- running out of memory is a file error with its reason, for the read and for the copy
 if [ $on_wine = no ] && [ $sanitized = no ]; then
   truncate -s 256M big.bin
@@ -172,6 +345,10 @@ if [ $on_wine = no ] && [ $sanitized = no ]; then
     expect_rc 4 "memory limit $limit MiB" && expect_text err "not enough memory to read 'big.bin'" "memory" &&
       [ "$(stat -c %s big.bin)" = $((256 << 20)) ] && ! leftovers && ok
   done
+  # Enough for two copies and not three: apply holds the image twice, as the README says.
+  (ulimit -v $((640 * 1024)) && exec "$tool" apply big.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB) >out 2>err
+  rc=$?
+  expect_rc 0 "memory for two copies" && [ "$(stat -c %s big.bin)" = $((256 << 20)) ] && ! leftovers && ok
   rm -f big.bin
 fi
 
@@ -281,6 +458,194 @@ for round in $(seq "$rounds"); do
   fi
   [ "$round" -eq "$rounds" ] && ok
 done
+
+# together COMMAND...: runs the tool with each COMMAND (words split on blanks) at once, all
+# released by the gate together; leaves their exits in $statuses and their outputs in race-out.N.
+together() {
+  local pids=() i=0 command pid
+  rm -f race-out.*
+  for command in "$@"; do
+    { read -r _ <gate; exec "${emulator:-env}" "$tool" $command; } >race-out.$i 2>&1 &
+    pids+=($!)
+    i=$((i + 1))
+  done
+  for _ in "$@"; do printf 'go\n' >&7; done
+  statuses=""
+  for pid in "${pids[@]}"; do
+    wait "$pid"
+    statuses+=" $?"
+  done
+}
+
+# --- every pair of writers on one target: each waits for the other, so that the target holds
+# what one serial order of the two gives
+declare -A writer=(
+  [A]="apply pair/T.bin --method 0 --start 0x100 --end 0x1FF --store 0x200"
+  [O]="apply source.bin --output pair/T.bin --method 0 --start 0x300 --end 0x3FF --store 0x400 --force"
+  [K]="stack sample.bin --output pair/T.bin --force")
+declare -A writer_name=([A]="apply in place" [O]="apply --output" [K]="stack")
+cp race.bin source.bin && printf '\x5A' | dd of=source.bin bs=1 seek=300 conv=notrunc status=none
+mkdir pair
+pair_rounds=$(round_count 10 2)
+for pair in AO AK OK; do
+  x=${pair:0:1} y=${pair:1:1} serial=""
+  for order in "$x$y" "$y$x"; do
+    cp race.bin pair/T.bin
+    cuxsum ${writer[${order:0:1}]} && cuxsum ${writer[${order:1:1}]}
+    serial+=" $(cksum <pair/T.bin | cut -d' ' -f1)"
+  done
+  name="${writer_name[$x]} and ${writer_name[$y]} at once"
+  for round in $(seq "$pair_rounds"); do
+    cp race.bin pair/T.bin
+    together "${writer[$x]}" "${writer[$y]}"
+    sum=$(cksum <pair/T.bin | cut -d' ' -f1)
+    if [ "$statuses" != " 0 0" ] || [[ "$serial " != *" $sum "* ]] || [ "$(ls -A pair)" != T.bin ]; then
+      bad "$name, round $round: exits$statuses, the result is no serial order: $(cat race-out.*)"
+      break
+    fi
+    [ "$round" -eq "$pair_rounds" ] && ok
+  done
+done
+
+# --- two stacks to one new name: one writes it, the other is refused, never both "wrote"
+cuxsum stack sample.bin --output chip-serial.bin
+stack_rounds=$(round_count 30 6)
+for round in $(seq "$stack_rounds"); do
+  rm -f pair/chip.bin pair/T.bin
+  together "stack sample.bin --output pair/chip.bin" "stack sample.bin --output pair/chip.bin"
+  wrote=$(cat race-out.* | grep -c "wrote pair/chip.bin")
+  if [ "$wrote" -ne 1 ] || [[ "$statuses" != *" 0"* ]] || [[ "$statuses" != *" "[24]* ]] ||
+    ! cmp -s pair/chip.bin chip-serial.bin || [ "$(ls -A pair)" != chip.bin ]; then
+    bad "two stacks to one new name, round $round: exits$statuses, $wrote said wrote: $(cat race-out.*)"
+    break
+  fi
+  [ "$round" -eq "$stack_rounds" ] && ok
+done
+
+# --- a file that appears at --output while apply works is never replaced, unless --force
+if [ $on_wine = no ]; then
+  for forced in no yes; do
+    rm -rf slow && mkdir slow && truncate -s "$(round_count 200M 64M)" slow/big.bin
+    extra=()
+    [ $forced = yes ] && extra=(--force)
+    "$tool" apply slow/big.bin "${big[@]}" --output slow/new.bin "${extra[@]}" >out 2>err &
+    pid=$!
+    if wait_for_temporary $pid "$work/slow"; then
+      kill -STOP $pid
+      echo precious >slow/new.bin
+      kill -CONT $pid
+    fi
+    wait $pid
+    rc=$?
+    if [ $forced = no ]; then
+      expect_rc 4 "a file appearing at --output" && expect_text err "appeared" "appearing --output" &&
+        [ "$(cat slow/new.bin)" = precious ] && ! leftovers slow && ok
+    else
+      expect_rc 0 "a file appearing at a forced --output" &&
+        [ "$(stat -c %s slow/new.bin)" = "$(stat -c %s slow/big.bin)" ] && ! leftovers slow && ok
+    fi
+  done
+  rm -rf slow
+fi
+
+# --- a folder swapped on the path while root applies: another user exchanges their folder with
+# a link to root's own folder, again and again; root's file and folder stay untouched
+if [ ${#other[@]} -gt 0 ] && [ "$swapper" != - ]; then
+  mkdir -p -m 0700 vault && cp expected.bin vault/swap.bin  # already right: an apply writes nothing
+  vault_before=$(snap vault/swap.bin)
+  swap_rounds=$(round_count 100 30)
+  for variant in "the user's own folder" "a sticky folder"; do
+    rm -rf swap
+    if [ "$variant" = "a sticky folder" ]; then mkdir -m 1777 swap; else mkdir swap && chown "$user:" swap; fi
+    "${other[@]}" mkdir swap/d && "${other[@]}" ln -s "$work/vault" swap/lnk &&
+      "${other[@]}" cp sample.bin swap/d/swap.bin
+    # The user's folder itself, wherever the swaps take it.
+    exec 8<swap/d
+    "${other[@]}" "$swapper" swap/d swap/lnk 60 >/dev/null 2>&1 &
+    swapping=$!
+    helpers+=("$swapping")
+    statuses=""
+    for round in $(seq "$swap_rounds"); do
+      "${other[@]}" cp sample.bin /proc/self/fd/8/swap.bin
+      cuxsum apply swap/d/swap.bin "${request[@]}"
+      statuses+=" $rc"
+    done
+    kill "$swapping" 2>/dev/null
+    wait "$swapping" 2>/dev/null
+    exec 8<&-
+    if [[ "$statuses" == *[1235-9]* ]] || [ "$(snap vault/swap.bin)" != "$vault_before" ] ||
+      leftovers vault || leftovers swap; then
+      bad "folder swaps in $variant: root's file became $(snap vault/swap.bin), exits:$(echo "$statuses" | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')"
+    else
+      ok
+    fi
+  done
+fi
+
+# --- filesystems with coarse times and without unnamed files: a change of the same size made
+# while apply writes is still seen, and every write still lands in place without replacing
+byte_at() { od -An -tx1 -j "$2" -N 1 "$1" | tr -d ' \n'; }
+# same_size_change FOLDER SIZE NAME: apply must refuse, leaving another program's change.
+same_size_change() {
+  local folder=$1 size=$2 name=$3 pid before after
+  truncate -s "$size" "$folder/big.bin"
+  "$tool" apply "$folder/big.bin" "${big[@]}" >out 2>err &
+  pid=$!
+  if wait_for_temporary $pid "$folder"; then
+    kill -STOP $pid
+    before=$(stat -c '%s %Y %Z' "$folder/big.bin")
+    printf '\x07' | dd of="$folder/big.bin" bs=1 seek=1000 conv=notrunc status=none
+    after=$(stat -c '%s %Y %Z' "$folder/big.bin")
+    [ "$before" = "$after" ] && unseen=$((unseen + 1))
+    kill -CONT $pid
+  fi
+  wait $pid
+  rc=$?
+  expect_rc 4 "$name" && expect_text err "since it was read" "$name" &&
+    [ "$(byte_at "$folder/big.bin" 1000)" = 07 ] && ! leftovers "$folder" && ok
+  rm -f "$folder/big.bin"
+}
+# mounted KIND FOLDER SIZE MKFS...: makes a filesystem image and mounts it through a loop device;
+# false, with a note, where the machine allows neither.
+mounted() {
+  local kind=$1 folder=$2 size=$3
+  shift 3
+  if [ $on_wine = yes ] || [ $is_root = no ] || ! command -v "$1" >/dev/null; then
+    echo "note: $kind cases did not run: they need root, loop devices and $1"
+    return 1
+  fi
+  truncate -s "$size" "$folder.img" && "$@" "$folder.img" >/dev/null 2>&1 && mkdir "$folder" &&
+    mount -o loop "$folder.img" "$folder" 2>/dev/null && mounts+=("$work/$folder") && return 0
+  echo "note: $kind cases did not run: this machine does not let a loop device be mounted"
+  return 1
+}
+if mounted "one-second ext4" coarse 100M mkfs.ext4 -q -F -I 128; then
+  unseen=0
+  for round in 1 2 3; do same_size_change "$work/coarse" 64M "a same-size change on one-second ext4, round $round"; done
+  echo "note: on one-second ext4, $unseen of 3 changes left the size and times as they were"
+fi
+if mounted FAT fat 160M mkfs.vfat; then
+  unseen=0
+  for round in 1 2; do same_size_change "$work/fat" 32M "a same-size change on FAT, round $round"; done
+  echo "note: on FAT, $unseen of 2 changes left the size and times as they were"
+  cp sample.bin fat/img.bin
+  cuxsum apply fat/img.bin "${request[@]}"
+  expect_rc 0 "apply on FAT" && cmp -s fat/img.bin expected.bin && ! leftovers fat && ok
+  cuxsum apply sample.bin "${request[@]}" --output fat/new.bin
+  expect_rc 0 "a new --output on FAT" && cmp -s fat/new.bin expected.bin && ok
+  cuxsum apply sample.bin "${request[@]}" --output fat/new.bin
+  expect_rc 2 "an existing --output on FAT" && ok
+  for round in $(seq 10); do
+    rm -f fat/chip.bin
+    together "stack sample.bin --output fat/chip.bin" "stack sample.bin --output fat/chip.bin"
+    wrote=$(cat race-out.* | grep -c "wrote fat/chip.bin")
+    if [ "$wrote" -ne 1 ] || ! cmp -s fat/chip.bin chip-serial.bin || leftovers fat; then
+      bad "two stacks to one new name on FAT, round $round: exits$statuses: $(cat race-out.*)"
+      break
+    fi
+    [ "$round" -eq 10 ] && ok
+  done
+fi
 
 exec 7>&-
 

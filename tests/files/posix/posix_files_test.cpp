@@ -1,0 +1,350 @@
+// posix_files_test.cpp: what image_file.h and path_facts.h promise where Linux has the case:
+// pipes and devices, links and the protected-symlinks rule, attributes, the flock, changes
+// after the read, file-size limits and folders deeper than PATH_MAX.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "image_file.h"
+#include "path_facts.h"
+#include "platform_paths.h"
+#include "scratch_folder.h"
+
+namespace cuxsum::files::test {
+namespace {
+
+using Use = ImageFile::Use;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool readFails(const std::string& path, Use use, std::string* error) {
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    return !file.read(path, use, &bytes, error);
+}
+
+// ---- Regular files only, refused without waiting or reading
+
+TEST(PosixRead, PipesAndDevicesAreRefusedWithoutWaiting) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo(folder.path("pipe.bin").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {folder.path("pipe.bin"), "pipe (FIFO)"},
+        {"/dev/zero", "device"},  // would be read without end
+    };
+    for (const auto& c : cases) {
+        for (const Use use : {Use::kRead, Use::kUpdate}) {
+            std::string error;
+            EXPECT_TRUE(readFails(c.path, use, &error)) << c.path;
+            EXPECT_TRUE(contains(error, c.expected)) << error;
+        }
+    }
+}
+
+// ---- Changes after the read
+
+TEST(PosixUpdate, AChangeOfTheSameSizeWithItsTimesPutBackIsSeen) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(20000, 1));
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.path("img.bin").c_str(), &before), 0);
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file.read(folder.path("img.bin"), Use::kUpdate, &bytes, &error)) << error;
+    // Another program, which takes no lock, changes one byte and puts the time back.
+    std::vector<uint8_t> changed = bytes;
+    changed[12345] ^= 1;
+    folder.write("img.bin", changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.path("img.bin").c_str(), times, 0), 0);
+    EXPECT_FALSE(file.replace(bytes, patternBytes(20000, 2), nullptr, &error));
+    EXPECT_TRUE(contains(error, "it changed since it was read")) << error;
+    EXPECT_EQ(folder.read("img.bin"), changed);
+    EXPECT_FALSE(folder.hasLeftovers());
+}
+
+TEST(PosixUpdate, AnotherFileInItsPlaceIsLeftAlone) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(300, 3));
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file.read(folder.path("img.bin"), Use::kUpdate, &bytes, &error)) << error;
+    folder.write("other.bin", patternBytes(300, 4));
+    ASSERT_EQ(::rename(folder.path("other.bin").c_str(), folder.path("img.bin").c_str()), 0);
+    EXPECT_FALSE(file.replace(bytes, patternBytes(300, 5), nullptr, &error));
+    EXPECT_TRUE(contains(error, "another file took its place")) << error;
+    EXPECT_EQ(folder.read("img.bin"), patternBytes(300, 4));
+}
+
+// ---- The locked read: an update waits for the lock and reads what its holder left
+
+TEST(PosixUpdate, WaitsForTheLockAndReadsWhatItsHolderWrote) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(4000, 6));
+    const int holder = ::open(folder.path("img.bin").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<uint8_t> fresh = patternBytes(4000, 7);
+        EXPECT_EQ(::pwrite(holder, fresh.data(), fresh.size(), 0), 4000);
+        ::close(holder);
+    });
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(file.read(folder.path("img.bin"), Use::kUpdate, &bytes, &error)) << error;
+    release.join();
+    EXPECT_EQ(bytes, patternBytes(4000, 7));
+}
+
+// ---- Attributes, owner and write protection
+
+TEST(PosixReplace, KeepsModeExtendedAttributesAndOwner) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(500, 8));
+    const std::string path = folder.path("img.bin");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+    }
+    // After the owner, which clears the set-group-ID bit.
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    const bool attributes = ::setxattr(path.c_str(), "user.cuxsum", "kept", 4, 0) == 0;
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file.read(path, Use::kUpdate, &bytes, &error)) << error;
+    ASSERT_TRUE(file.replace(bytes, patternBytes(500, 9), nullptr, &error)) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 4242u);
+        EXPECT_EQ(after.st_gid, 4343u);
+    }
+    if (attributes) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.cuxsum", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+}
+
+TEST(PosixReplace, AFileWithoutWritePermissionNeedsForceEvenForRoot) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(500, 10));
+    const std::string path = folder.path("img.bin");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_TRUE(readFails(path, Use::kUpdate, &error));
+    EXPECT_TRUE(contains(error, "write-protected")) << error;
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(file.read(path, Use::kForcedUpdate, &bytes, &error)) << error;
+    ASSERT_TRUE(file.replace(bytes, patternBytes(500, 11), nullptr, &error)) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(folder.read("img.bin"), patternBytes(500, 11));
+}
+
+// ---- Links
+
+TEST(PosixLinks, AnUpdateThroughALinkReplacesItsFileAndKeepsTheLink) {
+    ScratchFolder folder;
+    folder.write("img.bin", patternBytes(100, 12));
+    ASSERT_EQ(::symlink("img.bin", folder.path("link.bin").c_str()), 0);
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file.read(folder.path("link.bin"), Use::kUpdate, &bytes, &error)) << error;
+    ASSERT_TRUE(file.replace(bytes, patternBytes(100, 13), nullptr, &error)) << error;
+    struct stat link {};
+    ASSERT_EQ(::lstat(folder.path("link.bin").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(folder.read("img.bin"), patternBytes(100, 13));
+    EXPECT_TRUE(isSamePlace(folder.path("link.bin"), folder.path("img.bin")));
+}
+
+TEST(PosixLinks, ADanglingLinkCreatesItsTargetAndALoopIsRefused) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkdir(folder.path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("sub/new.bin", folder.path("dangling.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("b.bin", folder.path("a.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("a.bin", folder.path("b.bin").c_str()), 0);
+    WriteWarnings warnings;
+    std::string error;
+    ASSERT_TRUE(
+        writeImage(folder.path("dangling.bin"), patternBytes(64, 14), false, &warnings, &error))
+        << error;
+    EXPECT_EQ(folder.read("sub/new.bin"), patternBytes(64, 14));
+    struct stat link {};
+    ASSERT_EQ(::lstat(folder.path("dangling.bin").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_FALSE(writeImage(folder.path("a.bin"), patternBytes(64, 14), true, &warnings, &error));
+    EXPECT_TRUE(contains(error, "loop of symbolic links")) << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(readFails(folder.path("a.bin/x.bin"), Use::kRead, &error));
+    EXPECT_TRUE(contains(error, "loop")) << error;
+}
+
+// The kernel's protected-symlinks rule, kept whatever the system's setting: in a sticky folder
+// that everyone may write, a link of another user is not followed unless the folder is theirs.
+// Root makes the other user's link with lchown.
+TEST(PosixLinks, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+    ScratchFolder folder;
+    ASSERT_EQ(::mkdir(folder.path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(folder.path("shared").c_str(), 01777), 0);
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool followed;
+    } cases[] = {
+        {"shared/own.bin", 0, true},
+        {"shared/planted.bin", 4242, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("img.bin", patternBytes(64, 15));
+        ASSERT_EQ(::symlink(folder.path("img.bin").c_str(), folder.path(c.name).c_str()), 0);
+        ASSERT_EQ(::lchown(folder.path(c.name).c_str(), c.owner, c.owner), 0);
+        std::string error;
+        EXPECT_EQ(readFails(folder.path(c.name), Use::kRead, &error), !c.followed) << error;
+        WriteWarnings warnings;
+        EXPECT_EQ(writeImage(folder.path(c.name), patternBytes(64, 16), true, &warnings, &error),
+                  c.followed)
+            << error;
+        if (!c.followed) {
+            EXPECT_TRUE(contains(error, "symbolic link")) << error;
+            EXPECT_EQ(folder.read("img.bin"), patternBytes(64, 15));
+        }
+    }
+    // Not sticky: the same link is followed.
+    ASSERT_EQ(::chmod(folder.path("shared").c_str(), 0777), 0);
+    std::string error;
+    EXPECT_FALSE(readFails(folder.path("shared/planted.bin"), Use::kRead, &error)) << error;
+}
+
+// ---- Devices as results
+
+TEST(PosixResult, ABlockDeviceNeedsForce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+    ScratchFolder folder;
+    // A node for the first loop device; nothing is written through it.
+    if (::mknod(folder.path("disk").c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0) {
+        GTEST_SKIP() << "device nodes cannot be made here";
+    }
+    ResultFile file;
+    std::string error;
+    EXPECT_EQ(file.open(folder.path("disk"), false, &error), ResultFile::Opened::kNeedsForce);
+    EXPECT_TRUE(contains(error, "block device")) << error;
+    EXPECT_TRUE(contains(error, "--force")) << error;
+}
+
+TEST(PosixResult, StandardOutputByPath) {
+    ScratchFolder folder;
+    folder.write("other.bin", patternBytes(4, 17));
+    const StandardStreamFromFile out(StandardStreamFromFile::Stream::kOutput,
+                                     folder.path("out.bin"));
+    EXPECT_TRUE(isStandardOutput(folder.path("out.bin")));
+    EXPECT_TRUE(isStandardOutput("/dev/stdout"));
+    EXPECT_FALSE(isStandardOutput(folder.path("other.bin")));
+}
+
+// ---- A file-size limit is an error of the write, not the end of the process
+
+TEST(PosixResult, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    ScratchFolder folder;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    WriteWarnings warnings;
+    std::string error;
+    const bool written =
+        writeImage(folder.path("big.bin"), patternBytes(64 * 1024, 18), false, &warnings, &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(contains(error, "File too large")) << error;
+    EXPECT_TRUE(folder.names().empty());
+}
+
+// ---- Folders deeper than PATH_MAX
+
+// Makes `levels` nested folders of one long name under `top`, and a file in the deepest;
+// returns the file's path relative to `top`. Every step is relative to a folder handle.
+std::string makeDeepFile(const std::string& top, int levels, const std::vector<uint8_t>& bytes) {
+    const std::string name(200, 'd');
+    std::string path;
+    int at = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels; ++level) {
+        ::mkdirat(at, name.c_str(), 0755);
+        const int next = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+        path += name + "/";
+    }
+    const int fd = ::openat(at, "img.bin", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    ::close(at);
+    return path + "img.bin";
+}
+
+// Removes what makeDeepFile made, from the deepest folder up.
+void removeDeep(const std::string& top, int levels) {
+    const std::string name(200, 'd');
+    std::vector<int> folders{::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (int level = 0; level < levels; ++level) {
+        folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    }
+    for (const char* file : {"img.bin", "out.bin"}) ::unlinkat(folders.back(), file, 0);
+    for (int level = levels; level > 0; --level) {
+        ::close(folders[static_cast<size_t>(level)]);
+        ::unlinkat(folders[static_cast<size_t>(level) - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(folders[0]);
+}
+
+TEST(PosixDeepFolders, ReadReplaceAndWriteBeyondPathMax) {
+    ScratchFolder folder;
+    const int levels = 24;  // 24 names of 200 bytes: 4824 bytes, past PATH_MAX's 4096
+    const std::string inner = makeDeepFile(folder.path(""), levels, patternBytes(1000, 19));
+    const std::string path = folder.path(inner);
+    ASSERT_GT(path.size(), size_t{PATH_MAX});
+    ImageFile file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file.read(path, Use::kUpdate, &bytes, &error)) << error;
+    EXPECT_EQ(bytes, patternBytes(1000, 19));
+    EXPECT_TRUE(file.replace(bytes, patternBytes(1000, 20), nullptr, &error)) << error;
+    ASSERT_TRUE(file.read(path, Use::kRead, &bytes, &error)) << error;
+    EXPECT_EQ(bytes, patternBytes(1000, 20));
+    const std::string out = path.substr(0, path.size() - 7) + "out.bin";
+    WriteWarnings warnings;
+    EXPECT_TRUE(writeImage(out, patternBytes(10, 21), false, &warnings, &error)) << error;
+    removeDeep(folder.path(""), levels);
+}
+
+}  // namespace
+}  // namespace cuxsum::files::test
