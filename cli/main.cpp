@@ -13,6 +13,7 @@
 #include "commands/exit_codes.h"
 #include "console/console.h"
 #include "cuxsum_builtin_plugin.h"
+#include "path_facts.h"
 #include "plugin/plugin_loader.h"
 #include "report/report.h"
 
@@ -50,7 +51,10 @@ int finish(int code) {
 }
 
 int execute(const Invocation& run) {
-    Report report(run.mode, stdout, stderr);
+    Report report(run.mode, stdout, stderr, cuxsum::cli::hostStyle());
+    // The image's stream carries the image alone: the report, a usage error's included, takes
+    // the other one.
+    if (cuxsum::files::isStandardOutput(run.imageTarget)) report.moveToErrorStream();
     if (!run.printed.empty()) {
         std::fputs(run.printed.c_str(), stdout);
         return cuxsum::cli::kExitOk;
@@ -65,6 +69,11 @@ int execute(const Invocation& run) {
     if (run.command == CommandName::kInspect) {
         return forEachFile(report, run, [&](const std::string& file) {
             return cuxsum::cli::runInspect(report, file);
+        });
+    }
+    if (run.command == CommandName::kExtract) {
+        return forEachFile(report, run, [&](const std::string& file) {
+            return cuxsum::cli::runExtract(report, file, run.extract);
         });
     }
 

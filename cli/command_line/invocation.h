@@ -10,7 +10,7 @@
 
 namespace cuxsum::cli {
 
-enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack };
+enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kExtract };
 
 struct Invocation {
     OutputMode mode = OutputMode::kText;
@@ -28,6 +28,11 @@ struct Invocation {
     std::string pluginPath;          // --plugin, "" for the built-in one
     ApplyOptions apply;              // apply's; verify reads apply.request
     StackOptions stack;
+    ExtractOptions extract;
+    // Where the words send an image, as far as they tell, usage errors included: apply's
+    // --output, or "-" for an image read from standard input; stack's and extract's --output.
+    // When that is standard output, the report goes to the error stream.
+    std::string imageTarget;
 };
 
 // Reads the words (the program's name first) into what they ask for.

@@ -6,7 +6,7 @@
 namespace cuxsum::cli {
 
 bool isCommandName(const std::string& word) {
-    for (const char* name : {"info", "inspect", "apply", "verify", "stack"}) {
+    for (const char* name : {"info", "inspect", "apply", "verify", "stack", "extract"}) {
         if (word == name) return true;
     }
     return false;

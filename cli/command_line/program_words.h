@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_image.h"
+
 namespace cuxsum::cli {
 
 class ProgramWords {
@@ -23,6 +25,10 @@ class ProgramWords {
 
 // The words as the platform gives them to this process, the program's name first.
 std::vector<std::string> platformWords(int argc, char** argv);
+
+// How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
+// report and the fix commands it prints follow it.
+image::HostStyle hostStyle();
 
 // Whether `word` is one of the commands.
 bool isCommandName(const std::string& word);

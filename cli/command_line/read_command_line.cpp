@@ -49,13 +49,15 @@ struct Parser {
     CLI::App* apply = nullptr;
     CLI::App* verify = nullptr;
     CLI::App* stack = nullptr;
+    CLI::App* extract = nullptr;
     std::vector<CLI::Option*> applyAddresses, verifyAddresses;
     std::vector<CLI::Option*> plugins;
     CLI::Option* output = nullptr;
     CLI::Option* chip = nullptr;
+    CLI::Option* taken = nullptr;
     image::RequestFields fields;
     std::vector<std::string> inspected, files;
-    std::string dump;
+    std::string dump, read;
 };
 
 std::vector<CLI::Option*> addRequestOptions(CLI::App* command, Parser* p, Invocation* run) {
@@ -111,6 +113,7 @@ void build(Parser* p, Invocation* run) {
         "Layouts: rom16 is a 16 KiB image (method 0 over 0x0000..0x3FFF, fixer at 0x3FEB);\n"
         "chip32 a 32 KiB chip (method 1 over 0x4000..0x7FFF, fixer at 0x7FEB).\n"
         "Numbers are decimal or 0x-hexadecimal, at most 0xFFFFFFFF; the end address is inclusive.\n"
+        "Fix commands that inspect prints write NAME-fixed.bin and leave the read as it is.\n"
         "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
         "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
         "or loaded.");
@@ -144,7 +147,21 @@ void build(Parser* p, Invocation* run) {
     p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
                   ->required()
                   ->type_name("CHIP");
-    p->stack->add_flag("--force", run->stack.force, "Replace CHIP if it exists");
+    p->stack
+        ->add_option("--half", run->stack.half,
+                     "Take the image from this half of a 32 KiB chip: upper or lower")
+        ->check(CLI::IsMember({"upper", "lower"}))
+        ->type_name("HALF");
+    p->stack->add_flag("--force", run->stack.force,
+                       "Replace CHIP if it exists, and stack a dump that is no plausible image");
+
+    p->extract = app.add_subcommand(
+        "extract", "Take the 32 KiB chip out of a 64 KiB read that holds it twice (27C512)");
+    p->extract->add_option("READ", p->read, "The 64 KiB read")->required()->type_name("FILE");
+    p->taken = p->extract->add_option("--output", run->extract.output, "The chip image to write")
+                   ->required()
+                   ->type_name("CHIP");
+    p->extract->add_flag("--force", run->extract.force, "Replace CHIP if it exists");
 
     for (CLI::App* command : {p->info, p->apply, p->verify, p->stack}) {
         p->plugins.push_back(
@@ -153,7 +170,7 @@ void build(Parser* p, Invocation* run) {
                              "Drive this plug-in library instead of the built-in one")
                 ->type_name("LIB"));
     }
-    for (CLI::App* command : {p->inspect, p->apply, p->verify, p->stack}) {
+    for (CLI::App* command : {p->inspect, p->apply, p->verify, p->stack, p->extract}) {
         addOutputModes(command);
     }
     p->info->add_flag("--json", "Print the description as one JSON object");
@@ -169,13 +186,16 @@ bool isOptionWord(const std::string& word) {
 struct Scan {
     bool json = false, quiet = false, version = false;
     std::string problem;
+    std::string command;         // the command's name, when one was found
+    std::string output;          // the value of --output, when given
+    bool standardInput = false;  // "-" among the files
     void fail(const std::string& why) {
         if (problem.empty()) problem = why;
     }
 };
 
 std::string commandList() {
-    return "the commands are info, inspect, apply, verify and stack";
+    return "the commands are info, inspect, apply, verify, stack and extract";
 }
 
 Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
@@ -199,6 +219,7 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
     for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
         if (candidate->check_name(name)) command = candidate;
     }
+    if (command != nullptr) scan.command = command->get_name();
     if (command == nullptr) {
         const bool fileLike = name.find_first_of("./\\") != std::string::npos;
         scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
@@ -208,7 +229,13 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
     }
     for (++i; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "--") break;
+        if (word == "--") {
+            scan.standardInput =
+                scan.standardInput || std::find(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                words.end(), "-") != words.end();
+            break;
+        }
+        if (word == "-") scan.standardInput = true;
         if (!isOptionWord(word)) continue;
         const size_t equals = word.find('=');
         const std::string optionName = word.substr(0, equals);
@@ -250,6 +277,8 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
         if (value.rfind("--", 0) == 0) {
             scan.fail(optionName + " needs a value, and '" + value +
                       "' is an option; a name that starts with '--' is written as ./" + value);
+        } else if (optionName == "--output") {
+            scan.output = value;
         }
     }
     return scan;
@@ -276,6 +305,12 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
 
     const Scan scan = scanWords(p.app, words);
     run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
+    // Known before anything can go wrong, so that a usage error takes the stream a run would.
+    if (scan.command == "apply") {
+        run.imageTarget = !scan.output.empty() ? scan.output : scan.standardInput ? "-" : "";
+    } else if (scan.command == "stack" || scan.command == "extract") {
+        run.imageTarget = scan.output;
+    }
     if (scan.version) {
         run.printed = "cuxsum " CUXSUM_VERSION_TEXT "\n";
         return run;
@@ -296,7 +331,7 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
     }
 
     // An empty value is an unset variable in a script, never a choice.
-    for (CLI::Option* option : {p.output, p.chip}) {
+    for (CLI::Option* option : {p.output, p.chip, p.taken}) {
         if (option->count() > 0 && option->as<std::string>().empty()) {
             run.usageError = option->get_name() + " is empty; name a file";
             return run;
@@ -312,11 +347,9 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
     const struct {
         CLI::App* app;
         CommandName name;
-    } commands[] = {{p.info, CommandName::kInfo},
-                    {p.inspect, CommandName::kInspect},
-                    {p.apply, CommandName::kApply},
-                    {p.verify, CommandName::kVerify},
-                    {p.stack, CommandName::kStack}};
+    } commands[] = {{p.info, CommandName::kInfo},   {p.inspect, CommandName::kInspect},
+                    {p.apply, CommandName::kApply}, {p.verify, CommandName::kVerify},
+                    {p.stack, CommandName::kStack}, {p.extract, CommandName::kExtract}};
     for (const auto& command : commands) {
         if (command.app->parsed()) {
             run.command = command.name;
@@ -349,9 +382,10 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         run.usageError = "--output takes one IMAGE; without it, apply fixes each file in place";
         return run;
     }
-    run.files = run.command == CommandName::kInspect ? p.inspected
-                : run.command == CommandName::kStack ? std::vector<std::string>{p.dump}
-                                                     : p.files;
+    run.files = run.command == CommandName::kInspect   ? p.inspected
+                : run.command == CommandName::kStack   ? std::vector<std::string>{p.dump}
+                : run.command == CommandName::kExtract ? std::vector<std::string>{p.read}
+                                                       : p.files;
     if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
         run.usageError = "standard input ('-') can be read once";
     }

@@ -26,6 +26,12 @@ struct ApplyOptions {
 
 struct StackOptions {
     std::string output;  // the chip image to write
+    std::string half;    // "upper" or "lower": the half of a 32 KiB chip to take; "" for a dump
+    bool force = false;  // replace it if it exists, and stack a dump that is no plausible image
+};
+
+struct ExtractOptions {
+    std::string output;  // the 32 KiB chip to write
     bool force = false;  // replace it if it exists
 };
 
@@ -37,5 +43,6 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
               const RequestOptions& options);
 int runStack(Report& report, const image::PluginFunctions& plugin, const std::string& dump,
              const StackOptions& options);
+int runExtract(Report& report, const std::string& file, const ExtractOptions& options);
 
 }  // namespace cuxsum::cli

@@ -8,8 +8,16 @@
 
 namespace cuxsum::cli {
 
-Report::Report(OutputMode mode, std::FILE* out, std::FILE* err)
-    : mode_(mode), stream_(out), err_(err) {}
+Report::Report(OutputMode mode, std::FILE* out, std::FILE* err, image::HostStyle style)
+    : mode_(mode), stream_(out), err_(err), style_(style) {}
+
+bool Report::errorLinesShown() const {
+    return mode_ != OutputMode::kJson || stream_ != err_;
+}
+
+void Report::printLine(std::FILE* stream, const std::string& text) const {
+    std::fprintf(stream, "%s\n", image::printableLine(text, style_).c_str());
+}
 
 void Report::moveToErrorStream() {
     stream_ = err_;
@@ -25,8 +33,8 @@ void Report::printJson(const std::string& command, int exitCode,
         {"files", files_}};
     for (const auto& item : extra_.items()) run[item.key()] = item.value();
     if (!error.is_null()) run["error"] = error;
-    // Bytes the tool did not make, such as a file name that is not UTF-8, are replaced rather
-    // than allowed to break the document.
+    // Bytes that are not UTF-8 are replaced rather than allowed to break the document; a file
+    // name so changed has its bytes beside it (file_hex).
     const std::string text =
         run.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fprintf(stream_, "%s\n", text.c_str());
@@ -36,8 +44,16 @@ void Report::detail(const char* format, ...) {
     if (mode_ != OutputMode::kText) return;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stream_, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    // Each detail is one line ending in a newline; anything inside it is made printable.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    printLine(stream_, text);
 }
 
 void Report::line(const std::string& text, bool problem) {
@@ -47,11 +63,11 @@ void Report::line(const std::string& text, bool problem) {
 }
 
 void Report::error(const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: " + text);
 }
 
 void Report::warning(const std::string& text) {
-    std::fprintf(err_, "cuxsum: warning: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: warning: " + text);
     current_["warnings"].push_back(text);
 }
 
@@ -60,6 +76,7 @@ void Report::beginFile(const std::string& file) {
     currentFailure_.clear();
     currentShown_ = false;
     current_ = {{"file", file}};
+    if (!image::isUtf8(file)) current_["file_hex"] = image::hexOfBytes(file);
 }
 
 void Report::resultLineShown() {
@@ -82,14 +99,18 @@ void Report::endFile(int exitCode) {
     files_.push_back(current_);
     if (mode_ == OutputMode::kJson || currentShown_) return;
     if (ok && mode_ == OutputMode::kText) {
-        std::fprintf(stream_, "%s: OK\n", currentFile_.c_str());
+        printLine(stream_, currentFile_ + ": OK");
     } else if (!ok) {
-        std::fprintf(stream_, "%s: FAILED (%s)\n", currentFile_.c_str(), failure.c_str());
+        printLine(stream_, currentFile_ + ": FAILED (" + failure + ")");
     }
 }
 
-int Report::fileError(int exitCode, const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+int Report::fileError(int exitCode, const std::string& text,
+                      const std::vector<std::string>& advice) {
+    if (errorLinesShown()) {
+        printLine(err_, "cuxsum: " + text);
+        for (const std::string& line : advice) std::fprintf(err_, "%s\n", line.c_str());
+    }
     current_["error"] = text;
     // The result line names the file already; the reason need not say it twice.
     const std::string prefix = currentFile_ + ": ";
@@ -106,13 +127,16 @@ void Report::finishRun(const std::string& command, int exitCode) {
 }
 
 int Report::usageFailure(const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\nRun with --help for more information.\n", text.c_str());
+    if (errorLinesShown()) {
+        printLine(err_, "cuxsum: " + text);
+        std::fprintf(err_, "Run with --help for more information.\n");
+    }
     if (mode_ == OutputMode::kJson) printJson("", kExitUsage, text);
     return kExitUsage;
 }
 
 int Report::runFailure(int exitCode, const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: " + text);
     if (mode_ == OutputMode::kJson) printJson("", exitCode, text);
     return exitCode;
 }

@@ -128,21 +128,32 @@ TEST_F(Commands, VerifyJudgesAndNeverSpeaksOfOverwriting) {
     const std::vector<uint8_t> rom = sampleRom();
     std::copy(rom.begin(), rom.end(), chip.begin() + image::kRomSize);
     std::copy(rom.begin(), rom.end(), chip.begin());
-    for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half holds other data
+    for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half, a copy out of date
     const std::string path = write("two.bin", chip);
 
+    // By size, verify judges as inspect does; with the layout named, against its bytes.
+    CapturedReport bySize(cli::OutputMode::kText);
+    (*bySize).beginFile(path);
+    EXPECT_EQ(cli::runVerify(*bySize, plugin_, path, {}), 1);
+    const std::string problem = (*bySize).entry()["problems"][0].get<std::string>();
+    EXPECT_NE(problem.find("a copy of the upper half out of date: 64 bytes differ"),
+              std::string::npos)
+        << problem;
+    cli::RequestOptions named;
+    named.layout = "chip32";
     CapturedReport verified(cli::OutputMode::kText);
     (*verified).beginFile(path);
-    EXPECT_EQ(cli::runVerify(*verified, plugin_, path, {}), 1);
+    EXPECT_EQ(cli::runVerify(*verified, plugin_, path, named), 1);
     EXPECT_EQ((*verified).entry()["lower_copy"]["differing_bytes"], 64);
-    EXPECT_EQ(verified.err().find("overwrit"), std::string::npos) << verified.err();
-    EXPECT_EQ(verified.out().find("overwrit"), std::string::npos) << verified.out();
+    for (const CapturedReport* report : {&bySize, &verified}) {
+        EXPECT_EQ(report->err().find("overwrit"), std::string::npos) << report->err();
+        EXPECT_EQ(report->out().find("overwrit"), std::string::npos) << report->out();
+    }
 
     CapturedReport applied(cli::OutputMode::kText);
     (*applied).beginFile(path);
     EXPECT_EQ(cli::runApply(*applied, plugin_, path, {}), 2);
-    EXPECT_NE(applied.err().find("--layout chip32 copies the upper half over it"),
-              std::string::npos)
+    EXPECT_NE(applied.err().find("--force copies the upper half over it"), std::string::npos)
         << applied.err();
     EXPECT_EQ(read(path), chip) << "a refused apply wrote";
 }

@@ -7,4 +7,9 @@ std::vector<std::string> platformWords(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+// Here a POSIX shell reads the commands the tool prints.
+image::HostStyle hostStyle() {
+    return image::HostStyle::kPosix;
+}
+
 }  // namespace cuxsum::cli

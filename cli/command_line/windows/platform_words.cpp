@@ -21,4 +21,9 @@ std::vector<std::string> platformWords(int argc, char** argv) {
     return words;
 }
 
+// Here cmd.exe reads the commands the tool prints, and backslashes separate a path.
+image::HostStyle hostStyle() {
+    return image::HostStyle::kWindows;
+}
+
 }  // namespace cuxsum::cli
