@@ -50,8 +50,9 @@ void addStaleRuns(const Inspection& r, std::vector<std::string>* lines) {
     for (size_t i = 0; i < r.staleRuns.size() && i < kShown; ++i) {
         const ByteRun& run = r.staleRuns[i];
         const uint32_t length = run.last - run.first + 1;
-        lines->push_back("  differs at " + hexRange(run.first, length) +
-                         (length > 1 ? " (" + std::to_string(length) + " bytes)" : ""));
+        lines->push_back("  differs at " + (length > 1 ? hexRange(run.first, length) + " (" +
+                                                             std::to_string(length) + " bytes)"
+                                                       : hexAddress(run.first)));
     }
     if (r.staleRuns.size() > kShown) {
         lines->push_back("  and " + std::to_string(r.staleRuns.size() - kShown) + " more places");

@@ -135,15 +135,20 @@ void build(Parser* p, Invocation* run) {
                          "Write the result here and leave IMAGE as it is ('-': standard output)")
             ->type_name("FILE");
     p->apply->add_flag("--force", run->apply.force,
-                       "Apply a request the guard rails refuse, and replace an existing "
-                       "--output file");
+                       "Apply a request the guard rails refuse, to an image that is no "
+                       "plausible image or over a lower half that may hold another image, and "
+                       "replace an existing --output file");
     p->verify = app.add_subcommand(
         "verify", "Tell whether the image already holds what apply would write; writes nothing");
     p->verifyAddresses = addRequestOptions(p->verify, p, run);
 
     p->stack = app.add_subcommand(
-        "stack", "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
-    p->stack->add_option("DUMP", p->dump, "The 16 KiB image")->required()->type_name("FILE");
+        "stack",
+        "Make a 32 KiB chip image from a 16 KiB dump, or from a chip's half: upper half, bin "
+        "stack, checksum");
+    p->stack->add_option("DUMP", p->dump, "The 16 KiB image, or with --half a 32 KiB chip")
+        ->required()
+        ->type_name("FILE");
     p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
                   ->required()
                   ->type_name("CHIP");

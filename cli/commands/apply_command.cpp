@@ -77,16 +77,16 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
     if (objection.empty()) return kExitOk;
     const image::Inspection inspection = image::inspect(c.before);
     recordFixes(report, inspection, file);
+    const bool misplaced = inspection.lower == image::LowerHalf::kMisplaced;
     const bool overwrites = inspection.lower == image::LowerHalf::kStale ||
-                            inspection.lower == image::LowerHalf::kMisplaced ||
                             (inspection.lower == image::LowerHalf::kDifferent &&
                              !inspection.differsOnlyAtFixer && inspection.roms.front().plausible());
-    return report.fileError(
-        kExitUsage,
-        file + ": " + objection +
-            (overwrites ? "; --force copies the upper half over it, and inspect shows both halves"
-                        : "; --force applies it all the same"),
-        image::fixLines(inspection, file, report.style()));
+    const char* force = misplaced    ? "; --force copies the blank upper half over it"
+                        : overwrites ? "; --force copies the upper half over it, and inspect "
+                                       "shows both halves"
+                                     : "; --force applies it all the same";
+    return report.fileError(kExitUsage, file + ": " + objection + force,
+                            image::fixLines(inspection, file, report.style()));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         const image::Inspection inspection = image::inspect(c->before);
         recordFixes(report, inspection, file);
         return report.fileError(kExitUsage,
-                                file + ": " + choice.refusal + ": " +
-                                    inspection.problems.front().text + "; take the chip out first",
+                                file + ": " + inspection.problems.front().text +
+                                    "; no layout takes 64 KiB: take the chip out first",
                                 image::fixLines(inspection, file, report.style()));
     }
     if (choice.layout == nullptr) {

@@ -79,14 +79,20 @@ int verifyAsInspected(Report& report, const std::string& file, const image::Insp
     facts["lower_half"] = image::lowerHalfName(r.lower);
     facts["problems"] = nlohmann::ordered_json::array();
     for (const image::Problem& problem : r.problems) facts["problems"].push_back(problem.text);
-    report.detail(
-        "%s: %s, whose lower half is %s: judged image by image, as inspect judges it\n",
-        file.c_str(),
-        r.kind == image::FileKind::kDoubledChip32 ? "a 27C256 read as a 27C512" : "a 32 KiB chip",
-        r.lower == image::LowerHalf::kStale       ? "a copy out of date"
-        : r.lower == image::LowerHalf::kMisplaced ? "the image, the upper half blank"
-        : r.lower == image::LowerHalf::kDifferent ? "a second image"
-                                                  : image::lowerHalfName(r.lower));
+    if (r.kind == image::FileKind::kDoubledChip32) {
+        report.detail(
+            "%s: a 27C256 read as a 27C512: judged as the 32 KiB chip it holds, as "
+            "inspect judges it\n",
+            file.c_str());
+    } else {
+        report.detail(
+            "%s: a 32 KiB chip whose lower half is %s: judged image by image, as "
+            "inspect judges it\n",
+            file.c_str(),
+            r.lower == image::LowerHalf::kStale       ? "a copy out of date"
+            : r.lower == image::LowerHalf::kMisplaced ? "the image, the upper half blank"
+                                                      : "a second image");
+    }
     if (r.ok) return kExitOk;
     report.setFailure(image::problemSummary(r));
     return kExitMismatch;
