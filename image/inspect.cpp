@@ -34,7 +34,7 @@ void judgeImage(const RomFacts& rom, const std::string& where, std::vector<Probl
         problems->push_back({ProblemKind::kShifted,
                              where + " looks a byte off: the read began a byte " +
                                  (rom.shift > 0 ? "early" : "late") + ", and read a byte " +
-                                 (rom.shift > 0 ? "later" : "earlier") + " its tune number is " +
+                                 (rom.shift > 0 ? "later" : "earlier") + ", its tune number is " +
                                  rom.shiftedTuneNumber +
                                  " and its vectors point into the ROM; read the chip again"});
     }
@@ -60,7 +60,8 @@ std::string runText(const ByteRun& run) {
                                  : hexAddress(run.first) + ".." + hexAddress(run.last);
 }
 
-// "0x0123, 0x1000..0x1001 and 2 more places": enough to find them, short enough for one line.
+// "0x0123, 0x1000..0x1001, 0x2000, 0x2002 and 2 more": enough to find them, short enough for one
+// line; the report lists the first sixteen on lines of their own.
 std::string runsText(const std::vector<ByteRun>& runs) {
     constexpr size_t kNamed = 4;
     std::string text;

@@ -177,4 +177,59 @@ TEST_F(Commands, ApplyThenVerifyAgree) {
     EXPECT_EQ((*after).entry()["differing_bytes"], 0);
 }
 
+// By size, verify's verdict and exit code are inspect's on every 16 and 32 KiB file: over
+// chips and images of every shape, each with a few bytes changed where the verdict turns (the
+// tail, the fixer, the lower half).
+TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
+    const std::vector<uint8_t> bad = sampleRom();
+    const std::vector<uint8_t> good =
+        image::runSettled(plugin_, bad, image::findLayout("rom16")->request).after;
+    const std::vector<uint8_t> blank(image::kRomSize, 0xFF), zeros(image::kRomSize, 0x00);
+    const auto join = [](std::vector<uint8_t> lower, const std::vector<uint8_t>& upper) {
+        lower.insert(lower.end(), upper.begin(), upper.end());
+        return lower;
+    };
+    const std::vector<std::vector<uint8_t>> shapes = {
+        good,
+        bad,
+        blank,
+        zeros,
+        join(blank, good),
+        join(blank, bad),
+        join(zeros, good),
+        join(good, good),
+        join(bad, bad),
+        join(good, blank),
+        join(bad, good),
+        join(blank, blank),
+    };
+    uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    int checked = 0;
+    for (int round = 0; round < 240; ++round) {
+        std::vector<uint8_t> bytes = shapes[static_cast<size_t>(round) % shapes.size()];
+        const uint32_t edits = next() % 4;
+        for (uint32_t k = 0; k < edits; ++k) {
+            const uint32_t place = next() % 4;
+            const uint32_t at = place == 0   ? 0x3FE0 + next() % 0x20  // the tail
+                                : place == 1 ? image::kFixerOffset
+                                             : next() % image::kRomSize;
+            const uint32_t half = bytes.size() == image::kChipSize && (next() & 1) ? 0x4000 : 0;
+            bytes[half + at] = static_cast<uint8_t>(next());
+        }
+        const std::string path = write("shape.bin", bytes);
+        CapturedReport inspected(cli::OutputMode::kQuiet);
+        (*inspected).beginFile(path);
+        const int inspectCode = cli::runInspect(*inspected, path);
+        CapturedReport verified(cli::OutputMode::kQuiet);
+        (*verified).beginFile(path);
+        const int verifyCode = cli::runVerify(*verified, plugin_, path, {});
+        ASSERT_EQ(verifyCode, inspectCode)
+            << "round " << round << ": inspect says " << inspected.out() << "verify says "
+            << verified.err() << (*verified).entry().dump();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 240);
+}
+
 }  // namespace
