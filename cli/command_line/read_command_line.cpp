@@ -332,6 +332,11 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         p.app.parse(static_cast<int>(copy.size()), argv.data());
     } catch (const CLI::ParseError& e) {
         takeParserExit(p.app, e, &run);
+        // The parser's own text quotes words as they are; where one would not print as it is,
+        // the report's form, which makes its lines printable, is used instead.
+        for (const std::string& word : words) {
+            if (image::printableLine(word, hostStyle()) != word) run.usageText.clear();
+        }
         return run;
     }
 

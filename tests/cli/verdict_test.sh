@@ -20,6 +20,7 @@ unchanged() { cmp -s "$1" "$2" || { bad "$3: the file changed"; return 1; }; }
 "$make_sample" sample.bin
 printf '\x1a' | dd of=sample.bin bs=1 seek=$((0x3FEC)) conv=notrunc 2>/dev/null
 cuxsum apply sample.bin --output good.bin
+cat good.bin good.bin >good-chip.bin
 python3 - <<'EOF'
 data = open("sample.bin", "rb").read()
 good = open("good.bin", "rb").read()
@@ -82,7 +83,6 @@ for row in "${reads[@]}"; do
   if [ "$apply_rc" = 2 ]; then unchanged refused.bin "$file" "$file: refused apply" && ok; fi
 done
 # Right files too: verify by size says what inspect says.
-cat good.bin good.bin >good-chip.bin
 { head -c 16384 /dev/zero | tr '\0' '\377'; cat good.bin; } >good-blank-below.bin
 for file in good.bin good-chip.bin good-blank-below.bin; do
   cuxsum inspect "$file"
@@ -103,6 +103,8 @@ cuxsum apply doubled.bin
 expect_rc 2 "apply on a 27C512 read" && expect_text err "fix it with: cuxsum extract doubled.bin --output doubled-chip.bin" "apply on a 27C512 read" && ok
 cuxsum stack blank.bin --output c.bin
 expect_rc 2 "stack of a blank dump" && [ ! -e c.bin ] && ok
+cuxsum extract good-chip.bin --output c.bin
+expect_rc 2 "extract from a 32 KiB file" && [ ! -e c.bin ] && ok
 cuxsum apply good.bin --output re.bin --force
 grep -q "replaced the fixer" out && bad "apply named a fixer it did not change" || ok
 cuxsum apply sample.bin --output re.bin --force
