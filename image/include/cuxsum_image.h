@@ -118,9 +118,9 @@ LayoutChoice chooseLayout(uint64_t size, std::string_view name);
 
 // Why the layout should not run on this file unless the user insists (--force, the page's force
 // box): an image it would fix that is no plausible 14CUX image (blank, a reset vector outside
-// the ROM, a tune number that is not BCD, byte pairs swapped), or for chip32 a lower half that
-// may hold another image (a second image, a copy that may be the newer one, the image itself
-// under a blank upper half). "" when it may run.
+// the ROM, a tune number that is not BCD, byte pairs swapped, a read a byte off), or for chip32
+// a lower half that may hold another image (a second image, a copy that may be the newer one,
+// the image itself under a blank upper half). "" when it may run.
 std::string layoutObjection(const std::vector<uint8_t>& bytes, const Layout& layout);
 
 // With addresses on a 16 or 32 KiB file: the problems of each 16 KiB image the region or the
