@@ -216,8 +216,14 @@ std::vector<FixStep> chipFixes(const Inspection& r, FixFile input, FixFile outpu
         return {{applyLayout(input, output)}};
     }
     // A second image: each fixed on its own, the first command writing the new file and the
-    // second updating it.
-    if (!first.plausible() || !r.roms[1].plausible()) return {};
+    // second updating it. Other data below a right image can give way to the copy, in the new
+    // file.
+    if (!first.plausible()) return {};
+    if (!r.roms[1].plausible()) {
+        return {{stackHalf("upper", input, output,
+                           "makes the lower half the upper half's copy; what the lower half "
+                           "holds now stays in the read alone")}};
+    }
     std::vector<FixStep> steps;
     for (const RomFacts& rom : r.roms) {
         if (rom.sumOk()) continue;

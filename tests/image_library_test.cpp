@@ -186,6 +186,8 @@ TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
         joined(withEdits(std::vector<uint8_t>(chip.begin(), chip.begin() + 0x4000),
                          {0x0123, 0x1000, 0x1001}),
                std::vector<uint8_t>(chip.begin() + 0x4000, chip.end()));
+    std::vector<uint8_t> otherData(image::kRomSize, 0x00);  // no image: its tail all zeros
+    std::fill(otherData.begin(), otherData.begin() + 0x101, 0x11);
     std::vector<uint8_t> lowerFixer = chip;
     lowerFixer[image::kFixerOffset] ^= 1;
 

@@ -46,6 +46,8 @@ reads = {
     "second.bin": second + data,
     "doubled.bin": blank + data + blank + data,
     "blank-chip.bin": blank + blank,
+    # Data below a right image that is no image: its tail all zeros.
+    "junk-below.bin": b"\x11" * 0x101 + b"\x00" * (0x4000 - 0x101) + good,
 }
 for name, content in reads.items():
     open(name, "wb").write(content)
@@ -67,6 +69,7 @@ reads=(
   "second.bin|the lower image sums to 0x97, not 0x01|2"
   "doubled.bin|the file is a 27C256 read as a 27C512|2"
   "blank-chip.bin|both halves are blank (all 0xFF)|2"
+  "junk-below.bin|the lower image's reset vector 0x0000 points outside 0xC000..0xFFFF|2"
 )
 for row in "${reads[@]}"; do
   IFS='|' read -r file words apply_rc <<<"$row"
@@ -196,7 +199,7 @@ EOF
 if [ $? -eq 0 ]; then ok; else bad "fix commands: $(grep FAIL property.out)"; fi
 # One way for each fixable read, two for the stale copy.
 ways=$(grep -c '^ok:' property.out)
-[ "$ways" -eq 9 ] && ok || bad "$ways ways through the fixes were run, not 9: $(cat property.out)"
+[ "$ways" -eq 10 ] && ok || bad "$ways ways through the fixes were run, not 10: $(cat property.out)"
 
 # --- standard input: the fix reads the file back through a redirection
 if [ $on_wine = no ]; then
