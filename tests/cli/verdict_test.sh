@@ -236,6 +236,14 @@ if [ $on_wine = no ]; then
   python3 -c 'import json; exit(0 if "file_hex" not in json.load(open("out"))["files"][0] else 1)' && ok || bad "file_hex for a UTF-8 name"
 fi
 
+# --- on Windows a backslash separates a path: lines keep it, and cmd.exe reads the fix back
+if [ $on_wine = yes ]; then
+  windows="Z:${work//\//\\}\\my tune.bin"
+  cuxsum inspect "$windows"
+  expect_text out "$windows: FAILED (the image sums to 0x97" "a Windows path" &&
+    expect_text out "fix it with: cuxsum apply \"$windows\" --output \"${windows%.bin}-fixed.bin\"" "a Windows path's fix" && ok
+fi
+
 # --- JSON stays JSON when the image takes standard output
 json_alone() {  # FILE NAME: the whole file is one JSON object
   tr -d '\r' <"$1" | python3 -c 'import json, sys; json.load(sys.stdin)' || { bad "$2: $(head -c 300 "$1")"; return 1; }
