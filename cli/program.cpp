@@ -38,16 +38,6 @@ int forEachFile(Report& report, const Invocation& run, Run runOne) {
     return worst;
 }
 
-// Whether the run writes an image to standard output: then the report, and the JSON object,
-// go to standard error from the start, so that the image's stream carries the image alone.
-bool writesImageToStandardOutput(const Invocation& run) {
-    if (run.command == CommandName::kStack)
-        return cuxsum::files::isStandardOutput(run.stack.output);
-    if (run.command != CommandName::kApply) return false;
-    if (!run.apply.output.empty()) return cuxsum::files::isStandardOutput(run.apply.output);
-    return std::find(run.files.begin(), run.files.end(), "-") != run.files.end();
-}
-
 // A failed write of the report is a failed run: a script must not take a lost report for
 // success.
 int finish(int code) {
@@ -62,9 +52,11 @@ int finish(int code) {
 }
 
 int execute(const Invocation& run) {
-    Report report(run.mode, stdout, stderr);
+    Report report(run.mode, stdout, stderr, cuxsum::cli::hostStyle());
     report.setCommand(run.commandWord);
-    if (writesImageToStandardOutput(run)) report.moveToErrorStream();
+    // The image's stream carries the image alone: the report, a usage error's included, takes
+    // the other one.
+    if (cuxsum::files::isStandardOutput(run.imageTarget)) report.moveToErrorStream();
     if (!run.printed.empty()) {
         std::fputs(run.printed.c_str(), stdout);
         return cuxsum::cli::kExitOk;

@@ -1,9 +1,12 @@
 // image_library_fuzzer.cpp: decodes any input into an inspection or a settled run of the image
-// library over the built-in plug-in. An inspection must hold together and its fix commands must
-// fix the image; a settled run must equal the plain byte loop called until nothing changes.
+// library over the built-in plug-in. An inspection must hold together, and every way through its
+// fix commands must be let through, fix the file and keep the image the controller reads but for
+// its fixer; a settled run must equal the plain byte loop called until nothing changes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,42 +34,135 @@ std::vector<uint8_t> imageOf(const InputReader& input, size_t size) {
     return bytes;
 }
 
-// The request behind a fix command's arguments ("apply FILE [--method N --start ...]").
-image::Request requestOf(const std::vector<std::string>& command, size_t size) {
-    if (command.size() == 2) return image::layoutForSize(size)->request;
-    image::Request r;
-    uint32_t* fields[] = {&r.method, &r.start, &r.end, &r.store};
-    for (size_t i = 0; i < 4; ++i) {
-        require(image::parseNumber(command[3 + 2 * i], fields[i]).empty(), "fix number");
+// What a fix command does, done through the library as the tool does it, refusals included.
+// Files are kept by their role; false when the command is refused.
+bool runFix(const image::FixCommand& command,
+            std::map<image::FixFile, std::vector<uint8_t>>* files) {
+    const std::vector<uint8_t> input = (*files)[command.input];
+    const image::FixFile target =
+        command.output == image::FixFile::kNone ? command.input : command.output;
+    if (command.command == "extract") {
+        if (!image::isDoubledChipRead(input)) return false;
+        (*files)[target].assign(input.begin(), input.begin() + image::kChipSize);
+        return true;
     }
-    return r;
+    image::RunOutcome outcome;
+    if (command.command == "stack") {
+        std::vector<uint8_t> dump;
+        require(command.options.size() == 2, "stack's options");
+        if (!image::stackSource(input, command.options[1], &dump).empty()) return false;
+        if (!image::layoutObjection(dump, *image::findLayout("rom16")).empty()) return false;
+        outcome = image::stackDump(image::builtInPlugin(), dump);
+    } else if (command.options.empty()) {
+        const image::Layout* layout = image::layoutForSize(input.size());
+        if (layout == nullptr || !image::layoutObjection(input, *layout).empty()) return false;
+        outcome = image::runSettled(image::builtInPlugin(), input, layout->request);
+    } else {
+        image::Request r;
+        uint32_t* fields[] = {&r.method, &r.start, &r.end, &r.store};
+        for (size_t i = 0; i < 4; ++i) {
+            require(image::parseNumber(command.options[1 + 2 * i], fields[i]).empty(),
+                    "fix number");
+        }
+        if (!image::guardRailObjection(input.size(), r).empty() ||
+            !image::plausibilityObjection(input, r).empty()) {
+            return false;
+        }
+        outcome = image::runSettled(image::builtInPlugin(), input, r);
+    }
+    if (outcome.result != CUXSUM_S_OK || !outcome.settled) return false;
+    (*files)[target] = outcome.after;
+    return true;
+}
+
+std::vector<uint8_t> halfOf(const std::vector<uint8_t>& bytes, size_t base) {
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(base);
+    return std::vector<uint8_t>(first, first + image::kRomSize);
+}
+
+// Whether `half` is one of the read's 16 KiB images but for its fixer.
+bool keptFrom(const std::vector<uint8_t>& read, const std::vector<uint8_t>& half) {
+    for (size_t base = 0; base + image::kRomSize <= read.size(); base += image::kRomSize) {
+        bool same = true;
+        for (uint32_t i = 0; i < image::kRomSize && same; ++i) {
+            same = i == image::kFixerOffset || read[base + i] == half[i];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// A tail the controller could run: tune R3652, vectors into the ROM, the reset vector 0xC861.
+void plausibleTail(std::vector<uint8_t>* bytes, size_t base) {
+    (*bytes)[base + image::kTuneNumberOffset] = 0x36;
+    (*bytes)[base + image::kTuneNumberOffset + 1] = 0x52;
+    for (uint32_t i = image::kVectorsOffset; i < image::kRomSize; i += 2) {
+        (*bytes)[base + i] = 0xC8;
+        (*bytes)[base + i + 1] = 0x61;
+    }
 }
 
 void checkInspection(InputReader& input) {
     const uint8_t shape = input.byte();
-    const size_t size = shape < 0x60 ? image::kRomSize : shape < 0xC0 ? image::kChipSize : shape;
+    const uint8_t variant = input.byte();
+    const size_t size = shape < 0x50 ? image::kRomSize : shape < 0xC0 ? image::kChipSize : shape;
+    const bool doubled = shape >= 0xA0 && shape < 0xC0;
     std::vector<uint8_t> bytes = imageOf(input, size);
-    // Chips whose halves nearly agree are where the verdict has to choose.
-    if (size == image::kChipSize && (shape & 1)) {
-        std::memcpy(bytes.data(), bytes.data() + image::kRomSize, image::kRomSize);
-        bytes[image::kFixerOffset] = static_cast<uint8_t>(bytes[image::kFixerOffset] + shape);
+    if ((variant & 1) && (size == image::kRomSize || size == image::kChipSize)) {
+        for (size_t base = 0; base < size; base += image::kRomSize) plausibleTail(&bytes, base);
     }
+    // Chips whose halves nearly agree, or one of which is blank, are where the verdict has to
+    // choose.
+    if (size == image::kChipSize) {
+        const auto lower = bytes.begin(), upper = bytes.begin() + image::kRomSize;
+        switch ((variant >> 1) & 3) {
+            case 1:
+                std::copy(upper, upper + image::kRomSize, lower);
+                for (int k = 0; k < ((variant >> 3) & 7); ++k) lower[k * 997 % 0x4000] ^= shape;
+                lower[image::kFixerOffset] = static_cast<uint8_t>(lower[image::kFixerOffset] + 1);
+                break;
+            case 2:
+                std::fill(upper, upper + image::kRomSize, 0xFF);
+                break;
+            case 3:
+                std::fill(lower, lower + image::kRomSize, (variant & 0x40) ? 0x00 : 0xFF);
+                break;
+            default:
+                break;
+        }
+    }
+    if (doubled) bytes.insert(bytes.end(), bytes.begin(), bytes.end());
+
     const image::Inspection report = image::inspect(bytes);
-    const std::vector<std::string> lines = image::inspectionLines(report, "f.bin");
+    const std::vector<std::string> lines =
+        image::inspectionLines(report, "f.bin", image::HostStyle::kPosix);
     require(!lines.empty(), "no report");
     if (report.kind == image::FileKind::kOther) return;
     require(report.ok == report.problems.empty(), "verdict and problems disagree");
-    require(report.ok == report.fixCommands.empty(), "a fix without a fault, or no fix");
-    require(lines.back().rfind("fix it with: ", 0) == 0 || report.ok, "fix line");
+    require(!report.ok || report.fixes.empty(), "a fix without a fault");
 
-    std::vector<uint8_t> fixed = bytes;
-    for (const std::vector<std::string>& command : report.fixCommands) {
-        const image::RunOutcome outcome =
-            image::runSettled(image::builtInPlugin(), fixed, requestOf(command, fixed.size()));
-        require(outcome.result == CUXSUM_S_OK && outcome.settled, "the fix was refused");
-        fixed = outcome.after;
+    // Every way through the fix, each step's choice in turn, mends the file and keeps the image
+    // the controller reads (and a second image) but for the fixer.
+    size_t ways = 0;
+    for (const image::FixStep& step : report.fixes) ways = std::max(ways, step.size());
+    for (size_t way = 0; way < ways; ++way) {
+        std::map<image::FixFile, std::vector<uint8_t>> files{{image::FixFile::kRead, bytes}};
+        image::FixFile last = image::FixFile::kRead;
+        for (const image::FixStep& step : report.fixes) {
+            const image::FixCommand& command = step[std::min(way, step.size() - 1)];
+            require(runFix(command, &files), "a fix command was refused");
+            last = command.output == image::FixFile::kNone ? command.input : command.output;
+        }
+        const std::vector<uint8_t>& result = files[last];
+        const image::Inspection after = image::inspect(result);
+        require(after.ok, "the fix commands do not fix the image");
+        require(keptFrom(bytes, halfOf(result, result.size() - image::kRomSize)),
+                "the image the controller reads lost more than its fixer");
+        if (after.lower == image::LowerHalf::kDifferent) {
+            require(keptFrom(bytes, halfOf(result, 0)),
+                    "the second image lost more than its fixer");
+        }
     }
-    require(report.ok || image::inspect(fixed).ok, "the fix commands do not fix the image");
 }
 
 // The plain loop called until a call changes nothing, as settling promises to do.

@@ -32,7 +32,7 @@ struct Protected {
 // of the trade identify a tune by its number and ident.
 const Protected kProtected[] = {
     {kTuneNumberOffset, kTuneNumberOffset + 1, "the tune number"},
-    {kIdentOffset, kIdentOffset, "the ident byte"},
+    {kIdentOffset, kIdentOffset + 1, "the ident"},
     {kVectorsOffset, kRomSize - 1, "the vector table (the reset vector is its last two bytes)"},
 };
 

@@ -66,6 +66,12 @@ std::string hexByte(uint8_t value) {
     return text;
 }
 
+std::string identText(uint16_t ident) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ident));
+    return text;
+}
+
 std::string hexResult(int32_t result) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));

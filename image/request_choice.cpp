@@ -1,5 +1,7 @@
 // request_choice.cpp: reading a request's fields, and the layout, guard rails and size refusals
 // that decide whether and how a file is handled.
+#include <algorithm>
+
 #include "cuxsum_image.h"
 
 namespace cuxsum::image {
@@ -71,23 +73,102 @@ LayoutChoice chooseLayout(uint64_t size, std::string_view name) {
     return choice;
 }
 
-std::string overwriteObjection(const std::vector<uint8_t>& bytes, const LayoutChoice& choice) {
-    if (choice.layout == nullptr || !choice.bySize || choice.layout->imageSize != kChipSize) {
+std::string layoutObjection(const std::vector<uint8_t>& bytes, const Layout& layout) {
+    if (bytes.size() != layout.imageSize) return "";
+    const Inspection inspection = inspect(bytes);
+    if (inspection.lower == LowerHalf::kMisplaced) return inspection.problems.front().text;
+    // The image the layout fixes is the upper half of a chip, or the whole of a 16 KiB file.
+    const RomFacts& fixed = inspection.roms.front();
+    if (!fixed.plausible()) {
+        std::vector<Problem> problems = inspection.problems;
+        if (inspection.kind == FileKind::kChip32) {
+            problems = imageProblems(fixed, "the upper image");
+        }
+        std::string text;
+        for (const Problem& problem : problems) {
+            if (problem.kind == ProblemKind::kSum) continue;
+            text += (text.empty() ? "" : "; ") + problem.text;
+        }
+        return text;
+    }
+    if (inspection.lower == LowerHalf::kStale) {
+        return "the lower half is a copy of the upper half out of date at " +
+               sizeText(inspection.staleBytes) +
+               " outside the fixer, and may be the newer of the two";
+    }
+    if (inspection.kind == FileKind::kChip32 && !lowerHalfMayBeOverwritten(inspection)) {
+        return "the lower half holds other data (" + std::to_string(inspection.differingBytes) +
+               " bytes differ from the upper half, the first at " +
+               hexAddress(inspection.firstDifference) + ")";
+    }
+    return "";
+}
+
+std::vector<Problem> plausibilityProblems(const std::vector<uint8_t>& bytes,
+                                          const Request& request) {
+    std::vector<Problem> problems;
+    if (bytes.size() != kRomSize && bytes.size() != kChipSize) return problems;
+    const uint64_t storeLast =
+        uint64_t{request.store} + std::max<uint32_t>(storeWidth(request), 1) - 1;
+    for (uint32_t base = 0; base < bytes.size(); base += kRomSize) {
+        const uint64_t last = uint64_t{base} + kRomSize - 1;
+        const bool region =
+            request.start <= request.end && request.start <= last && request.end >= base;
+        const bool store = request.store <= last && storeLast >= base;
+        if (!region && !store) continue;
+        const std::string where = "the image " + hexRange(base, kRomSize);
+        for (const Problem& problem : imageProblems(romFacts(bytes, base), where)) {
+            if (problem.kind != ProblemKind::kSum) problems.push_back(problem);
+        }
+    }
+    return problems;
+}
+
+std::string plausibilityObjection(const std::vector<uint8_t>& bytes, const Request& request) {
+    std::string text;
+    for (const Problem& problem : plausibilityProblems(bytes, request)) {
+        text += (text.empty() ? "" : "; ") + problem.text;
+    }
+    return text;
+}
+
+std::string inspectRefusal(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() == kRomSize || bytes.size() == kChipSize || isDoubledChipRead(bytes)) {
         return "";
     }
-    return lowerHalfObjection(inspect(bytes));
+    const std::string known =
+        "inspect knows 16 KiB images (16384 bytes), 32 KiB chips (32768 bytes) and 64 KiB reads "
+        "that hold a 32 KiB chip twice";
+    if (bytes.size() == 2 * kChipSize) {
+        return "the file is 65536 bytes and its two 32 KiB halves differ; " + known;
+    }
+    return "the file is " + sizeText(bytes.size()) + "; " + known;
 }
 
-std::string inspectSizeRefusal(uint64_t size) {
-    if (size == kRomSize || size == kChipSize) return "";
-    return "the file is " + sizeText(size) +
-           "; inspect knows 16 KiB images (16384 bytes) and 32 KiB chips (32768 bytes)";
-}
-
-std::string stackSizeRefusal(uint64_t size) {
-    if (size == kRomSize) return "";
-    return "the file is " + sizeText(size) +
-           "; a 32 KiB chip is made from a 16 KiB dump (16384 bytes)";
+std::string stackSource(const std::vector<uint8_t>& bytes, std::string_view half,
+                        std::vector<uint8_t>* dump) {
+    if (half.empty()) {
+        if (bytes.size() == kChipSize) {
+            return "the file is 32768 bytes, a 32 KiB chip; a chip is made from a 16 KiB dump, "
+                   "or from the half of a chip that holds the image";
+        }
+        if (bytes.size() != kRomSize) {
+            return "the file is " + sizeText(bytes.size()) +
+                   "; a 32 KiB chip is made from a 16 KiB dump (16384 bytes)";
+        }
+        *dump = bytes;
+        return "";
+    }
+    if (half != "upper" && half != "lower") {
+        return "there is no half '" + std::string(half) + "': upper or lower";
+    }
+    if (bytes.size() != kChipSize) {
+        return "the file is " + sizeText(bytes.size()) +
+               "; a half is taken from a 32 KiB chip (32768 bytes)";
+    }
+    const auto first = bytes.begin() + (half == "upper" ? kRomSize : 0);
+    dump->assign(first, first + kRomSize);
+    return "";
 }
 
 }  // namespace cuxsum::image

@@ -73,12 +73,6 @@ std::string tuneNumberText(uint8_t high, uint8_t low) {
     return text;
 }
 
-std::string identText(uint16_t ident) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ident));
-    return text;
-}
-
 bool writeTuneNumber(std::vector<uint8_t>* bytes, uint32_t imageOffset, const uint8_t tune[2]) {
     return writeTwo(bytes, imageOffset, kTuneNumberOffset, tune);
 }

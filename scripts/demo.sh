@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo.sh: installs what is missing, builds the tool, and shows it on the built-in sample: inspect
-# a 16 KiB image, fix its checksum with the layout its size picks, inspect it again, then make a
-# 32 KiB chip from it and inspect that.
+# a 16 KiB image, fix its checksum as inspect says (into sample-fixed.bin, with the layout its
+# size picks), inspect that, make a 32 KiB chip from it and inspect that; then a chip with the
+# dump written into the wrong half, and the fix inspect gives for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +12,10 @@ cmake --preset native -B build/demo -DCUXSUM_BUILD_TESTS=OFF >/dev/null
 cmake --build build/demo --target cuxsum_cli >/dev/null
 
 cd build/demo
-rm -f sample.bin chip.bin
+rm -f sample.bin sample-fixed.bin chip.bin lower.bin lower-fixed.bin
 ../../scripts/make-sample.sh sample.bin
+# The dump written at a 27C256's start, the upper half left erased.
+{ cat sample.bin; head -c 16384 /dev/zero | tr '\0' '\377'; } >lower.bin
 echo "sample image: build/demo/sample.bin (16 KiB, made up by scripts/make-sample.sh)"
 
 # show COMMAND...: prints the command as typed, then runs it; inspect's exit 1 is part of the show.
@@ -22,7 +25,9 @@ show() {
   bin/cuxsum "$@" || echo "(exit $?)"
 }
 show inspect sample.bin
-show apply sample.bin
-show inspect sample.bin
-show stack sample.bin --output chip.bin
+show apply sample.bin --output sample-fixed.bin
+show inspect sample-fixed.bin
+show stack sample-fixed.bin --output chip.bin
 show inspect chip.bin
+show inspect lower.bin
+show stack lower.bin --half lower --output lower-fixed.bin

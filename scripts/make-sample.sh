@@ -3,8 +3,8 @@
 # Not a real ROM: made-up bytes in the shape of one. Fuel "maps" of pseudo-random bytes from a
 # fixed linear congruential generator fill the first 0x3000 bytes, 0xFF pads the rest up to the
 # tail, where the tune number R3652 (BCD 0x36 0x52 at 0x3FE9), a fixer of 0x00 at 0x3FEB (wrong:
-# the image does not sum to 0x01), the ident 0x07 at 0x3FEC and nine vectors into 0xC000..0xFFFF
-# (0x3FEE..0x3FFF, the reset vector 0xC000 last) follow.
+# the image does not sum to 0x01), the ident 07FF at 0x3FEC..0x3FED and nine vectors into
+# 0xC000..0xFFFF (0x3FEE..0x3FFF, the reset vector 0xC000 last) follow.
 set -euo pipefail
 out=${1:?usage: make-sample.sh OUT}
 
@@ -18,8 +18,7 @@ done
 for ((i = 0x3000; i < 0x3FE9; i++)); do escapes+='\xff'; done
 escapes+='\x36\x52'  # tune number R3652
 escapes+='\x00'      # checksum fixer, not yet right
-escapes+='\x07'      # ident
-escapes+='\xff'      # 0x3FED
+escapes+='\x07\xff'  # ident, a big-endian word: 07FF
 # Vectors, big-endian: eight interrupt handlers, then the reset vector.
 escapes+='\xc1\x20\xc1\x40\xc1\x60\xc1\x80\xc1\xa0\xc1\xc0\xc1\xe0\xc2\x00\xc0\x00'
 printf '%b' "$escapes" > "$out"

@@ -2,6 +2,7 @@
 // fields, fix commands as shell lines, and the inspect report's lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,22 +98,116 @@ TEST(LayoutChoice, ByNameBySizeAndRefused) {
     EXPECT_EQ(image::chooseLayout(16384, "rom32").refusal, "there is no layout 'rom32'");
 }
 
-TEST(ShellLine, QuotesWhatAShellWouldSplitOrExpand) {
+TEST(ShellLine, QuotesForTheHostsShell) {
     struct Case {
         std::vector<std::string> arguments;
-        const char* line;
+        const char* posix;
+        const char* windows;  // as cmd.exe and CommandLineToArgvW read it back
     };
     const Case cases[] = {
-        {{"cuxsum", "apply", "tune.bin"}, "cuxsum apply tune.bin"},
-        {{"cuxsum", "apply", "my tune.bin"}, "cuxsum apply 'my tune.bin'"},
-        {{"cuxsum", "apply", "it's.bin"}, "cuxsum apply 'it'\\''s.bin'"},
-        {{"cuxsum", "apply", "$HOME.bin"}, "cuxsum apply '$HOME.bin'"},
-        {{"cuxsum", "apply", "a*b"}, "cuxsum apply 'a*b'"},
-        {{"cuxsum", "apply", ""}, "cuxsum apply ''"},
+        {{"cuxsum", "apply", "tune.bin"}, "cuxsum apply tune.bin", "cuxsum apply tune.bin"},
+        {{"cuxsum", "apply", "my tune.bin"},
+         "cuxsum apply 'my tune.bin'",
+         "cuxsum apply \"my tune.bin\""},
+        {{"cuxsum", "apply", "it's.bin"},
+         "cuxsum apply 'it'\\''s.bin'",
+         "cuxsum apply \"it's.bin\""},
+        {{"cuxsum", "apply", "$HOME.bin"},
+         "cuxsum apply '$HOME.bin'",
+         "cuxsum apply \"$HOME.bin\""},
+        {{"cuxsum", "apply", "a&b.bin"}, "cuxsum apply 'a&b.bin'", "cuxsum apply \"a&b.bin\""},
+        {{"cuxsum", "apply", "100%.bin"},
+         "cuxsum apply '100%.bin'",
+         "cuxsum apply \"100\"^%\".bin\""},
+        {{"cuxsum", "apply", ""}, "cuxsum apply ''", "cuxsum apply \"\""},
+        {{"cuxsum", "apply", "C:\\tunes\\a.bin"},
+         "cuxsum apply 'C:\\tunes\\a.bin'",
+         "cuxsum apply C:\\tunes\\a.bin"},
+        {{"cuxsum", "apply", "C:\\my tunes\\"},
+         "cuxsum apply 'C:\\my tunes\\'",
+         "cuxsum apply \"C:\\my tunes\\\\\""},
+        // A newline inside quotes would start a line of its own: $'...' keeps it on one.
+        {{"cuxsum", "apply", "a.bin: OK\nb.bin"},
+         "cuxsum apply $'a.bin: OK\\nb.bin'",
+         "cuxsum apply \"a.bin: OK?b.bin\""},
+        {{"cuxsum", "apply", "x\x1b[2J\xff'.bin"},
+         "cuxsum apply $'x\\x1b[2J\\xff\\'.bin'",
+         "cuxsum apply \"x?[2J?'.bin\""},
         {{"cuxsum", "apply", "dir/a-b_c.bin", "--start", "0x4000"},
+         "cuxsum apply dir/a-b_c.bin --start 0x4000",
          "cuxsum apply dir/a-b_c.bin --start 0x4000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(image::shellLine(c.arguments), c.line);
+    for (const Case& c : cases) {
+        EXPECT_EQ(image::shellLine(c.arguments, image::HostStyle::kPosix), c.posix);
+        EXPECT_EQ(image::shellLine(c.arguments, image::HostStyle::kWindows), c.windows);
+    }
+}
+
+TEST(PrintableLine, EscapesNamesAsSha256sumDoes) {
+    struct Case {
+        const char* line;
+        const char* posix;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {"tune.bin: OK", "tune.bin: OK", "tune.bin: OK"},
+        {"tune-\xc3\xbc 2.bin: OK", "tune-\xc3\xbc 2.bin: OK", "tune-\xc3\xbc 2.bin: OK"},
+        // A name cannot fake another file's line, nor move the cursor.
+        {"fake.bin: OK\nreal.bin: FAILED", "\\fake.bin: OK\\nreal.bin: FAILED",
+         "\\fake.bin: OK\\nreal.bin: FAILED"},
+        {"a\\b.bin: OK", "\\a\\\\b.bin: OK", "a\\b.bin: OK"},
+        {"C:\\x\ty.bin: OK", "\\C:\\\\x\\ty.bin: OK", "\\C:\\\\x\\ty.bin: OK"},
+        {"\x1b]0;owned\x07.bin: OK", "\\\\x1b]0;owned\\x07.bin: OK",
+         "\\\\x1b]0;owned\\x07.bin: OK"},
+        {"a\r.bin", "\\a\\r.bin", "\\a\\r.bin"},
+        {"bad\xff.bin", "\\bad\\xff.bin", "\\bad\\xff.bin"},
+        {"c1\xc2\x9b.bin", "\\c1\\xc2\\x9b.bin", "\\c1\\xc2\\x9b.bin"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(image::printableLine(c.line, image::HostStyle::kPosix), c.posix) << c.line;
+        EXPECT_EQ(image::printableLine(c.line, image::HostStyle::kWindows), c.windows) << c.line;
+    }
+    EXPECT_TRUE(image::isUtf8("tune-\xc3\xbc.bin"));
+    EXPECT_FALSE(image::isUtf8("\xc0\xaf"));      // an overlong '/'
+    EXPECT_FALSE(image::isUtf8("\xed\xa0\x80"));  // a surrogate
+    EXPECT_EQ(image::hexOfBytes("a\xff"), "61ff");
+}
+
+TEST(FixCommands, WriteBesideTheReadAndKeepOptionLikeNamesFiles) {
+    const image::FixCommand fix{"apply", image::FixFile::kRead, {}, image::FixFile::kFixed, ""};
+    const image::FixCommand then{
+        "apply", image::FixFile::kFixed, {"--method", "0"}, image::FixFile::kNone, ""};
+    const image::FixCommand out = image::takeChipOut();
+    struct Case {
+        const char* name;
+        image::HostStyle style;
+        const image::FixCommand* command;
+        const char* line;
+    };
+    const auto posix = image::HostStyle::kPosix;
+    const auto windows = image::HostStyle::kWindows;
+    const Case cases[] = {
+        {"tune.bin", posix, &fix, "cuxsum apply tune.bin --output tune-fixed.bin"},
+        {"tune", posix, &fix, "cuxsum apply tune --output tune-fixed.bin"},
+        {".bin", posix, &fix, "cuxsum apply .bin --output .bin-fixed.bin"},
+        {"dir.d/tune", posix, &fix, "cuxsum apply dir.d/tune --output dir.d/tune-fixed.bin"},
+        {"my tune.bin", windows, &fix,
+         "cuxsum apply \"my tune.bin\" --output \"my tune-fixed.bin\""},
+        {"C:\\v1.2\\tune", windows, &fix,
+         "cuxsum apply C:\\v1.2\\tune --output C:\\v1.2\\tune-fixed.bin"},
+        {"-x.bin", posix, &fix, "cuxsum apply --output ./-x-fixed.bin -- -x.bin"},
+        {"-x.bin", posix, &then, "cuxsum apply --method 0 -- -x-fixed.bin"},
+        {"--json", windows, &fix, "cuxsum apply --output ./--json-fixed.bin -- --json"},
+        {"-", posix, &fix, "cuxsum apply - --output IMAGE-fixed.bin <IMAGE"},
+        {"-", posix, &then, "cuxsum apply IMAGE-fixed.bin --method 0"},
+        {"big.bin", posix, &out, "cuxsum extract big.bin --chip --output big-chip.bin"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(image::fixCommandLine(*c.command, c.name, c.style), c.line) << c.name;
+    }
+    EXPECT_EQ(image::fixArguments(fix, "-x.bin", posix),
+              (std::vector<std::string>{"cuxsum", "apply", "--output", "./-x-fixed.bin", "--",
+                                        "-x.bin"}));
 }
 
 // The sample's shape: made-up bytes, tune R3652, ident 0x07, the reset vector 0xC000.
@@ -128,12 +223,23 @@ std::vector<uint8_t> sampleRom() {
     return rom;
 }
 
+// The 16-bit sum of all bytes, as four hex digits, counted here without the library.
+std::string sum16Of(const std::vector<uint8_t>& bytes) {
+    unsigned total = 0;
+    for (uint8_t byte : bytes) total += byte;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", total & 0xFFFF);
+    return text;
+}
+
 TEST(InspectionLines, NameTheFactsAndTheFix) {
     const std::vector<uint8_t> rom = sampleRom();
-    const std::vector<std::string> lines = image::inspectionLines(image::inspect(rom), "a b.bin");
+    const std::string sum16 = sum16Of(rom);
+    const std::vector<std::string> lines =
+        image::inspectionLines(image::inspect(rom), "a b.bin", image::HostStyle::kPosix);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.front(), "a b.bin: 16384 bytes, a 16 KiB image");
-    EXPECT_EQ(lines[1], "image 0x0000..0x3FFF:");
+    EXPECT_EQ(lines[2], "image 0x0000..0x3FFF:");
     const auto has = [&](const std::string& line) {
         for (const std::string& l : lines) {
             if (l == line) return true;
@@ -143,12 +249,14 @@ TEST(InspectionLines, NameTheFactsAndTheFix) {
     EXPECT_TRUE(has("  tune number at 0x3FE9: R3652 (0x36 0x52)"));
     EXPECT_TRUE(has("  fixer at 0x3FEB: 0x00"));
     EXPECT_TRUE(has("  reset vector at 0x3FFE: 0xC000, inside 0xC000..0xFFFF"));
-    EXPECT_EQ(lines.back(), "fix it with: cuxsum apply 'a b.bin'");
+    EXPECT_TRUE(has("  ident at 0x3FEC..0x3FED: 07FF"));
+    EXPECT_TRUE(has("16-bit sum of the file: 0x" + sum16 + " (the checksum a programmer shows)"));
+    EXPECT_EQ(lines.back(), "fix it with: cuxsum apply 'a b.bin' --output 'a b-fixed.bin'");
 
     const image::RunOutcome fixed =
         image::runSettled(image::builtInPlugin(), rom, image::findLayout("rom16")->request);
     const std::vector<std::string> after =
-        image::inspectionLines(image::inspect(fixed.after), "a b.bin");
+        image::inspectionLines(image::inspect(fixed.after), "a b.bin", image::HostStyle::kPosix);
     EXPECT_EQ(after.back(), "a b.bin: OK");
 }
 

@@ -71,7 +71,9 @@ val differingRuns(const std::vector<uint8_t>& bytes) {
 val inspectBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
     const image::Inspection inspection = image::inspect(bytes);
     val report = val::object();
-    report.set("lines", textsOf(image::inspectionLines(inspection, name)));
+    // The page's report is the Linux tool's, line for line: its fix commands are a POSIX shell's.
+    report.set("lines",
+               textsOf(image::inspectionLines(inspection, name, image::HostStyle::kPosix)));
     report.set("ok", inspection.ok);
     report.set("size", static_cast<double>(inspection.size));
     report.set("kind", std::string(image::fileKindName(inspection.kind)));
@@ -128,18 +130,21 @@ val inspectImage(const val& array, const std::string& name) {
 }
 
 // The settled run of the layout that the image's size names, as the tool's apply does without
-// addresses. A chip whose lower half may hold a second image is left alone unless forced.
+// addresses. An image that is no plausible image, and a chip whose lower half may hold another
+// image, are left alone unless forced.
 val fixImage(const val& array, const std::string& name, bool force) {
     const std::vector<uint8_t> bytes = bytesOf(array);
     const image::LayoutChoice choice = image::chooseLayout(bytes.size(), "");
+    if (choice.layout == nullptr && image::isDoubledChipRead(bytes)) {
+        return refusal(image::inspect(bytes).problems.front().text +
+                       ": take the chip out with the tool's extract command");
+    }
     if (choice.layout == nullptr) {
         return refusal(choice.refusal + ": give the method and addresses under Advanced");
     }
-    const std::string objection = force ? "" : image::overwriteObjection(bytes, choice);
+    const std::string objection = force ? "" : image::layoutObjection(bytes, *choice.layout);
     if (!objection.empty()) {
-        return refusal(objection +
-                       "; fixing the chip copies the upper half over it: tick \"force\" "
-                       "to have it overwritten");
+        return refusal(objection + ": tick \"force\" to fix it all the same");
     }
     return outcomeOf(image::runSettled(kPlugin, bytes, choice.layout->request), name);
 }
@@ -160,18 +165,25 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
     if (!why.empty()) return refusal(why);
     const std::vector<uint8_t> bytes = bytesOf(array);
     if (!force) {
-        const std::string objection = image::guardRailObjection(bytes.size(), request);
+        std::string objection = image::guardRailObjection(bytes.size(), request);
+        if (objection.empty()) objection = image::plausibilityObjection(bytes, request);
         if (!objection.empty()) return refusal(objection + "; tick \"force\" to run it anyway");
     }
     return outcomeOf(image::runSettled(kPlugin, bytes, request), name);
 }
 
-// A 16 KiB dump made into the 32 KiB chip that holds it twice.
-val stackImage(const val& array, const std::string& name) {
+// A 16 KiB dump made into the 32 KiB chip that holds it twice; as the tool's stack, only a
+// plausible image unless forced.
+val stackImage(const val& array, const std::string& name, bool force) {
     const std::vector<uint8_t> bytes = bytesOf(array);
-    const std::string why = image::stackSizeRefusal(bytes.size());
+    std::vector<uint8_t> dump;
+    const std::string why = image::stackSource(bytes, "", &dump);
     if (!why.empty()) return refusal(why);
-    return outcomeOf(image::stackDump(kPlugin, bytes), name);
+    if (!force) {
+        const std::string objection = image::layoutObjection(dump, *image::findLayout("rom16"));
+        if (!objection.empty()) return refusal(objection + "; tick \"force\" to stack it anyway");
+    }
+    return outcomeOf(image::stackDump(kPlugin, dump), name);
 }
 
 // The plug-in's name and version, for the page's footer.

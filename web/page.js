@@ -144,7 +144,8 @@
     if (size === CHIP_SIZE) {
       legendItem('upper', 'upper half 0x4000..0x7FFF: the image the controller reads');
       legendItem('lower ' + report.lower, 'lower half 0x0000..0x3FFF: ' +
-        { copy: 'a copy of the upper half', blank: 'blank', different: 'not a copy' }[report.lower]);
+        { copy: 'a copy of the upper half', blank: 'blank', different: 'not a copy',
+          stale: 'a copy out of date', misplaced: 'the image, the upper half blank' }[report.lower]);
       legendItem('diff', report.differingBytes + ' bytes differ between the halves' +
         (report.differingRuns.length ? ', first at ' + hex(report.differingRuns[0][0], 4) : ''));
     } else {
@@ -232,7 +233,7 @@
 
   $('stack-button').addEventListener('click', whenReady(() => {
     const name = original.base + '-chip.bin';
-    takeOutcome(module.stackImage(current.bytes, name), name, 'Made the chip with');
+    takeOutcome(module.stackImage(current.bytes, name, $('force-input').checked), name, 'Made the chip with');
   }));
 
   $('apply-button').addEventListener('click', whenReady(() => {

@@ -30,6 +30,10 @@ struct Invocation {
     StackOptions stack;
     ExtractOptions extract;
     InspectOptions inspect;
+    // Where the words send an image, as far as they tell, usage errors included: apply's
+    // --output, or "-" for an image read from standard input; stack's and extract's --output.
+    // When that is standard output, the report goes to the error stream.
+    std::string imageTarget;
 };
 
 // Reads the words (the program's name first) into what they ask for.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_image.h"
+
 namespace cuxsum::cli {
 
 class ProgramWords {
@@ -23,6 +25,14 @@ class ProgramWords {
 
 // The whole run from the words on: what `main` does on every platform. Returns the exit code.
 int runProgram(std::vector<std::string> words);
+
+// How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
+// report and the fix commands it prints follow it.
+image::HostStyle hostStyle();
+
+// How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
+// report and the fix commands it prints follow it.
+image::HostStyle hostStyle();
 
 // Whether `word` is one of the commands.
 bool isCommandName(const std::string& word);

@@ -73,6 +73,7 @@ struct Parser {
     std::vector<CLI::Option*> plugins;
     CLI::Option* output = nullptr;
     CLI::Option* chip = nullptr;
+    CLI::Option* taken = nullptr;
     image::RequestFields fields;
     std::vector<std::string> inspected, files;
     std::string dump;
@@ -140,6 +141,7 @@ void build(Parser* p, Invocation* run, const std::string& only) {
         "Layouts: rom16 is a 16 KiB image (method 0 over 0x0000..0x3FFF, fixer at 0x3FEB);\n"
         "chip32 a 32 KiB chip (method 1 over 0x4000..0x7FFF, fixer at 0x7FEB).\n"
         "Numbers are decimal or 0x-hexadecimal, at most 0xFFFFFFFF; the end address is inclusive.\n"
+        "Fix commands that inspect prints write NAME-fixed.bin and leave the read as it is.\n"
         "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
         "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
         "or loaded.");
@@ -189,8 +191,10 @@ void build(Parser* p, Invocation* run, const std::string& only) {
             ->check(kIdent)
             ->type_name("XXXX");
         p->apply->add_flag("--force", run->apply.force,
-                           "Apply a request the guard rails refuse, and replace an existing "
-                           "--output file");
+                           "Apply a request the guard rails refuse, to an image that is no "
+                           "plausible image or over a lower half that may hold another image, "
+                           "replace an existing --output file, a write-protected file or a "
+                           "block device");
         addPluginOption(p->apply);
         addOutputModes(p->apply);
     }
@@ -205,12 +209,22 @@ void build(Parser* p, Invocation* run, const std::string& only) {
     if (wanted("stack")) {
         p->stack = app.add_subcommand(
             "stack",
-            "Make a 32 KiB chip image from a 16 KiB dump: upper half, bin stack, checksum");
-        p->stack->add_option("DUMP", p->dump, "The 16 KiB image")->required()->type_name("FILE");
+            "Make a 32 KiB chip image from a 16 KiB dump, or from a chip's half: upper half, "
+            "bin stack, checksum");
+        p->stack->add_option("DUMP", p->dump, "The 16 KiB image, or with --half a 32 KiB chip")
+            ->required()
+            ->type_name("FILE");
         p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
                       ->required()
                       ->type_name("CHIP");
-        p->stack->add_flag("--force", run->stack.force, "Replace CHIP if it exists");
+        p->stack
+            ->add_option("--half", run->stack.half,
+                         "Take the image from this half of a 32 KiB chip: upper or lower")
+            ->check(CLI::IsMember({"upper", "lower"}))
+            ->type_name("HALF");
+        p->stack->add_flag("--force", run->stack.force,
+                           "Replace CHIP if it exists (or is write-protected or a block device), "
+                           "and stack a dump that is no plausible image");
         addPluginOption(p->stack);
         addOutputModes(p->stack);
     }
@@ -240,6 +254,9 @@ void build(Parser* p, Invocation* run, const std::string& only) {
                          "controller reads")
             ->check(CLI::IsMember({"upper", "lower"}))
             ->type_name("HALF");
+        p->extract->add_flag("--chip", run->extract.chip,
+                             "Take the 32 KiB chip out of a 64 KiB read that holds it twice (a "
+                             "27C256 read as a 27C512)");
         p->extract->add_flag("--force", run->extract.force, "Replace IMAGE if it exists");
         addOutputModes(p->extract);
     }
@@ -261,6 +278,9 @@ std::string commandWordOf(const std::vector<std::string>& words) {
 struct Scan {
     bool json = false, quiet = false, version = false;
     std::string problem;
+    std::string command;         // the command's name, when one was found
+    std::string output;          // the value of --output, when given
+    bool standardInput = false;  // "-" among the files
     void fail(const std::string& why) {
         if (problem.empty()) problem = why;
     }
@@ -291,6 +311,7 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
     for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
         if (candidate->check_name(name)) command = candidate;
     }
+    if (command != nullptr) scan.command = command->get_name();
     if (command == nullptr) {
         const bool fileLike = name.find_first_of("./\\") != std::string::npos;
         scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
@@ -300,7 +321,13 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
     }
     for (++i; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "--") break;
+        if (word == "--") {
+            scan.standardInput =
+                scan.standardInput || std::find(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                words.end(), "-") != words.end();
+            break;
+        }
+        if (word == "-") scan.standardInput = true;
         if (!isOptionWord(word)) continue;
         const size_t equals = word.find('=');
         const std::string optionName = word.substr(0, equals);
@@ -342,6 +369,8 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
         if (value.rfind("--", 0) == 0) {
             scan.fail(optionName + " needs a value, and '" + value +
                       "' is an option; a name that starts with '--' is written as ./" + value);
+        } else if (optionName == "--output") {
+            scan.output = value;
         }
     }
     return scan;
@@ -368,6 +397,12 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
 
     const Scan scan = scanWords(p.app, words);
     run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
+    // Known before anything can go wrong, so that a usage error takes the stream a run would.
+    if (scan.command == "apply") {
+        run.imageTarget = !scan.output.empty() ? scan.output : scan.standardInput ? "-" : "";
+    } else if (scan.command == "stack" || scan.command == "extract") {
+        run.imageTarget = scan.output;
+    }
     if (scan.version) {
         run.printed = "cuxsum " CUXSUM_VERSION_TEXT "\n";
         return run;
@@ -384,6 +419,11 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         p.app.parse(static_cast<int>(copy.size()), argv.data());
     } catch (const CLI::ParseError& e) {
         takeParserExit(p.app, e, &run);
+        // The parser's own text quotes words as they are; where one would not print as it is,
+        // the report's form, which makes its lines printable, is used instead.
+        for (const std::string& word : words) {
+            if (image::printableLine(word, hostStyle()) != word) run.usageText.clear();
+        }
         return run;
     }
 

@@ -12,6 +12,7 @@
 #include "image_file.h"
 #include "path_facts.h"
 #include "report/calculation_report.h"
+#include "report/inspection_report.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -58,29 +59,35 @@ void reportRunShape(Report& report, const RequestOptions& options, const Calcula
     }
 }
 
-// What apply refuses before it asks the plug-in: a request the guard rails object to, and a
-// layout picked by size that would copy over what may be a second image.
+// What apply refuses before it asks the plug-in: a request the guard rails object to, an image
+// that is no plausible 14CUX image, and a chip whose lower half may hold another image that the
+// layout would copy the upper half over. A refusal by layout names inspect's fix.
 int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOptions& options,
                         const Calculation& c) {
     if (options.force) return kExitOk;
     if (options.request.addressesGiven) {
-        const std::string objection = image::guardRailObjection(c.before.size(), c.request);
+        std::string objection = image::guardRailObjection(c.before.size(), c.request);
+        if (objection.empty()) objection = image::plausibilityObjection(c.before, c.request);
         if (!objection.empty()) {
             return report.fileError(kExitUsage,
                                     file + ": " + objection + "; --force applies it all the same");
         }
         return kExitOk;
     }
-    image::LayoutChoice choice;
-    choice.layout = c.layout;
-    choice.bySize = c.layoutBySize;
-    const std::string objection = image::overwriteObjection(c.before, choice);
-    if (!objection.empty()) {
-        return report.fileError(kExitUsage, file + ": " + objection +
-                                                "; --layout chip32 copies the upper half over "
-                                                "it, and inspect shows both halves");
-    }
-    return kExitOk;
+    const std::string objection = image::layoutObjection(c.before, *c.layout);
+    if (objection.empty()) return kExitOk;
+    const image::Inspection inspection = image::inspect(c.before);
+    recordFixes(report, inspection, file);
+    const bool misplaced = inspection.lower == image::LowerHalf::kMisplaced;
+    const bool overwrites = inspection.lower == image::LowerHalf::kStale ||
+                            (inspection.lower == image::LowerHalf::kDifferent &&
+                             !inspection.differsOnlyAtFixer && inspection.roms.front().plausible());
+    const char* force = misplaced    ? "; --force copies the blank upper half over it"
+                        : overwrites ? "; --force copies the upper half over it, and inspect "
+                                       "shows both halves"
+                                     : "; --force applies it all the same";
+    return report.fileError(kExitUsage, file + ": " + objection + force,
+                            image::fixLines(inspection, file, report.style()));
 }
 
 // Where --tune and --ident write: the image the request fixes. Returns false when there is no
@@ -167,6 +174,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     reportHeading(report, file, layoutPhrase(c, true), c);
     for (const std::string& line : editLines) report.line(line);
     reportChecksumChange(report, c, "");
+    reportReplacedFixer(report, c);
     reportRunShape(report, options.request, c);
     if (inPlace && c.outcome.after == (edits ? read : c.before)) {
         // Not even rewritten: the file keeps its inode, links and times.

@@ -8,6 +8,7 @@
 #include "commands/result_target.h"
 #include "image_file.h"
 #include "report/calculation_report.h"
+#include "report/inspection_report.h"
 
 namespace cuxsum::cli {
 
@@ -18,6 +19,16 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         return kExitOk;
     }
     const image::LayoutChoice choice = image::chooseLayout(c->before.size(), options.layout);
+    if (choice.layout == nullptr && image::isDoubledChipRead(c->before)) {
+        // No layout is for 64 KiB; this one holds a 32 KiB chip twice, and the way is to take
+        // it out.
+        const image::Inspection inspection = image::inspect(c->before);
+        recordFixes(report, inspection, file);
+        return report.fileError(kExitUsage,
+                                file + ": " + inspection.problems.front().text +
+                                    "; no layout takes 64 KiB: take the chip out first",
+                                image::fixLines(inspection, file, report.style()));
+    }
     if (choice.layout == nullptr) {
         std::string why = file + ": " + choice.refusal;
         if (choice.bySize) {

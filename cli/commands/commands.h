@@ -28,12 +28,14 @@ struct ApplyOptions {
 
 struct StackOptions {
     std::string output;  // the chip image to write
-    bool force = false;  // replace it if it exists
+    std::string half;    // "upper" or "lower": the half of a 32 KiB chip to take; "" for a dump
+    bool force = false;  // replace it if it exists, and stack a dump that is no plausible image
 };
 
 struct ExtractOptions {
-    std::string output;  // the 16 KiB image to write
+    std::string output;  // the 16 KiB image (or with chip, the 32 KiB chip) to write
     std::string half;    // "upper", "lower", or "" for the image the controller reads
+    bool chip = false;   // the 32 KiB chip out of a 64 KiB read that holds it twice
     bool force = false;  // replace the output if it exists
 };
 

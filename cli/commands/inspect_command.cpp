@@ -1,5 +1,5 @@
-// inspect_command.cpp: `cuxsum inspect`: what a 16 KiB image or a 32 KiB chip holds; writes
-// nothing.
+// inspect_command.cpp: `cuxsum inspect`: what a 16 KiB image, a 32 KiB chip or a 27C256 read as
+// a 27C512 holds, whether it is right, and how to mend it; writes nothing.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,21 +10,30 @@
 #include "cuxsum_file_images.h"
 #include "cuxsum_map_layout.h"
 #include "image_file.h"
+#include "report/inspection_report.h"
 
 namespace cuxsum::cli {
 namespace {
 
 // Every fact of the report, for scripts.
-void record(Report& report, const image::Inspection& r) {
+void record(Report& report, const image::Inspection& r, const std::string& file) {
     nlohmann::ordered_json& facts = report.entry();
     facts["size"] = r.size;
+    facts["file_sum16"] = r.fileSum16;
     facts["kind"] = image::fileKindName(r.kind);
     facts["lower_half"] = r.lower == image::LowerHalf::kNone
                               ? nlohmann::ordered_json()
                               : nlohmann::ordered_json(image::lowerHalfName(r.lower));
-    if (r.lower == image::LowerHalf::kDifferent) {
+    if (r.differingBytes > 0 && r.lower != image::LowerHalf::kBlank) {
         facts["differing_bytes"] = r.differingBytes;
         facts["first_difference"] = r.firstDifference;
+    }
+    if (r.lower == image::LowerHalf::kStale) {
+        facts["stale_bytes"] = r.staleBytes;
+        facts["stale_regions"] = nlohmann::ordered_json::array();
+        for (const image::ByteRun& run : r.staleRuns) {
+            facts["stale_regions"].push_back({{"first", run.first}, {"last", run.last}});
+        }
     }
     facts["images"] = nlohmann::ordered_json::array();
     for (const image::RomFacts& rom : r.roms) {
@@ -39,11 +48,19 @@ void record(Report& report, const image::Inspection& r) {
             {"ident", rom.ident},
             {"reset_vector", rom.resetVector},
             {"reset_vector_in_rom", rom.resetVectorInRom},
+            {"blank", rom.blank},
+            {"looks_swapped", rom.looksSwapped},
+            {"plausible", rom.plausible()},
         });
     }
-    facts["problems"] = r.problems;
+    facts["problems"] = nlohmann::ordered_json::array();
+    facts["problem_kinds"] = nlohmann::ordered_json::array();
+    for (const image::Problem& problem : r.problems) {
+        facts["problems"].push_back(problem.text);
+        facts["problem_kinds"].push_back(image::problemKindName(problem.kind));
+    }
     facts["notes"] = r.notes;
-    facts["fix_commands"] = image::fixCommandLines(r, facts["file"].get<std::string>());
+    recordFixes(report, r, file);
 }
 
 // The fuel maps of each image, as lines and as arrays.
@@ -104,7 +121,7 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
     if (shape.format != image::FileFormat::kBinary) {
         report.line(file + ": read as " + image::fileFormatName(shape.format));
     }
-    const std::string refusal = image::inspectSizeRefusal(bytes.size());
+    const std::string refusal = image::inspectRefusal(bytes);
     if (!refusal.empty()) {
         report.entry()["size"] = bytes.size();
         return report.fileError(kExitUsage, file + ": " + refusal +
@@ -112,12 +129,14 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
                                                 "--end and --store serve any other size");
     }
     const image::Inspection inspection = image::inspect(bytes);
-    record(report, inspection);
+    record(report, inspection, file);
     report.resultLineShown();
     // --quiet keeps the verdict and its fix commands, and only when something is wrong.
     if (report.mode() == OutputMode::kText) {
-        const std::vector<std::string> lines = image::inspectionLines(inspection, file);
-        const size_t verdict = lines.size() - image::verdictLines(inspection, file).size();
+        const std::vector<std::string> lines =
+            image::inspectionLines(inspection, file, report.style());
+        const size_t verdict =
+            lines.size() - image::verdictLines(inspection, file, report.style()).size();
         for (size_t i = 0; i < verdict; ++i) report.line(lines[i]);
         if (options.maps) reportMaps(report, bytes, inspection);
         for (size_t i = verdict; i < lines.size(); ++i) report.line(lines[i]);
@@ -125,7 +144,7 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
         reportMaps(report, bytes, inspection);
     }
     if (report.mode() != OutputMode::kText && !inspection.ok) {
-        for (const std::string& line : image::verdictLines(inspection, file)) {
+        for (const std::string& line : image::verdictLines(inspection, file, report.style())) {
             report.line(line, true);
         }
     }

@@ -1,5 +1,5 @@
 // stack_command.cpp: `cuxsum stack`: a 32 KiB chip image, bin stack and checksum settled, from
-// a 16 KiB dump.
+// a 16 KiB dump or from the half of a chip that holds the image.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,6 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
-#include "cuxsum_file_images.h"
 #include "image_file.h"
 #include "report/calculation_report.h"
 
@@ -24,31 +23,46 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     files::ImageFile source;
     const int read = readImage(report, dump, &source, files::ImageFile::Use::kRead, &bytes, &shape);
     if (read != kExitOk) return read;
-    // A chip whose image was written at its start, the upper half blank: that image is the dump.
-    const image::FileImages found = image::locateImages(bytes);
-    const bool fromLowerHalf = bytes.size() == image::kChipSize && found.fromLowerHalf;
-    if (fromLowerHalf) bytes = image::imageAt(bytes, found.imageOffset);
-    const std::string refusal = image::stackSizeRefusal(bytes.size());
-    if (!refusal.empty()) return report.fileError(kExitUsage, dump + ": " + refusal);
+    std::vector<uint8_t> image;
+    const std::string refusal = image::stackSource(bytes, options.half, &image);
+    if (!refusal.empty()) {
+        const bool chip = options.half.empty() && bytes.size() == image::kChipSize;
+        return report.fileError(
+            kExitUsage, dump + ": " + refusal + (chip ? ": --half upper or --half lower" : ""));
+    }
+    // Like apply, stack writes a fixer only into what can be an image.
+    if (!options.force) {
+        const std::string where =
+            options.half.empty() ? "the dump" : "the " + options.half + " half";
+        std::string objection;
+        for (const image::Problem& problem :
+             image::imageProblems(image::romFacts(image, 0), where)) {
+            if (problem.kind == image::ProblemKind::kSum) continue;
+            objection += (objection.empty() ? "" : "; ") + problem.text;
+        }
+        if (!objection.empty()) {
+            return report.fileError(kExitUsage,
+                                    dump + ": " + objection + "; --force stacks it all the same");
+        }
+    }
 
     Calculation c;
-    c.before = image::chipFromDump(bytes);
+    c.before = image::chipFromDump(image);
     c.layout = image::findLayout("chip32");
     c.request = c.layout->request;
     const int status = runCalculation(report, plugin, dump, false, &c);
     report.entry()["size"] = bytes.size();
     if (status != kExitOk) return status;
-    report.entry()["from_lower_half"] = fromLowerHalf;
-    if (fromLowerHalf) {
-        report.detail(
-            "%s: the image is in the lower half, and the upper half, which the "
-            "controller reads, is blank\n",
-            dump.c_str());
+    if (options.half.empty()) {
+        report.detail("%s: the 16 KiB dump goes into the upper half of a 32 KiB chip (27C256)\n",
+                      dump.c_str());
+    } else {
+        report.detail("%s: its %s half goes into the upper half of a new 32 KiB chip (27C256)\n",
+                      dump.c_str(), options.half.c_str());
     }
-    report.detail("%s: the 16 KiB dump goes into the upper half of a 32 KiB chip (27C256)\n",
-                  dump.c_str());
     reportHeading(report, "", layoutPhrase(c, false), c);
-    reportChecksumChange(report, c, " in the dump");
+    reportChecksumChange(report, c, options.half.empty() ? " in the dump" : " in that half");
+    reportReplacedFixer(report, c);
     return result.write(report, c.outcome.after, shape);
 }
 

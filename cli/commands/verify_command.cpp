@@ -67,6 +67,37 @@ void reportLowerCopy(Report& report, const Calculation& c) {
                   hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
 }
 
+// A file whose halves the size's layout would not treat as a chip and its copy (a second image,
+// a stale copy, the image in the lower half, a 27C256 read twice): judged image by image, as
+// inspect judges it, so that the two always agree.
+int verifyAsInspected(Report& report, const std::string& file, const image::Inspection& r) {
+    nlohmann::ordered_json& facts = report.entry();
+    facts["size"] = r.size;
+    facts["layout"] = nullptr;
+    facts["layout_by_size"] = true;
+    facts["kind"] = image::fileKindName(r.kind);
+    facts["lower_half"] = image::lowerHalfName(r.lower);
+    facts["problems"] = nlohmann::ordered_json::array();
+    for (const image::Problem& problem : r.problems) facts["problems"].push_back(problem.text);
+    if (r.kind == image::FileKind::kDoubledChip32) {
+        report.detail(
+            "%s: a 27C256 read as a 27C512: judged as the 32 KiB chip it holds, as "
+            "inspect judges it\n",
+            file.c_str());
+    } else {
+        report.detail(
+            "%s: a 32 KiB chip whose lower half is %s: judged image by image, as "
+            "inspect judges it\n",
+            file.c_str(),
+            r.lower == image::LowerHalf::kStale       ? "a copy out of date"
+            : r.lower == image::LowerHalf::kMisplaced ? "the image, the upper half blank"
+                                                      : "a second image");
+    }
+    if (r.ok) return kExitOk;
+    report.setFailure(image::problemSummary(r));
+    return kExitMismatch;
+}
+
 }  // namespace
 
 int runVerify(Report& report, const image::PluginFunctions& plugin, const std::string& file,
@@ -75,24 +106,60 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
     files::ImageFile source;
     int status =
         readImage(report, file, &source, files::ImageFile::Use::kRead, &c.before, &c.shape);
-    if (status == kExitOk) status = chooseRequest(report, file, options, &c);
+    if (status != kExitOk) return status;
+    // By size, verify's verdict on a 16 or 32 KiB file is inspect's.
+    const bool bySize = !options.addressesGiven && options.layout.empty();
+    image::Inspection inspection;
+    if (bySize && image::inspectRefusal(c.before).empty()) {
+        inspection = image::inspect(c.before);
+        if (inspection.kind == image::FileKind::kDoubledChip32 ||
+            (inspection.kind == image::FileKind::kChip32 &&
+             !image::lowerHalfMayBeOverwritten(inspection))) {
+            return verifyAsInspected(report, file, inspection);
+        }
+    }
+    status = chooseRequest(report, file, options, &c);
     if (status == kExitOk) status = runCalculation(report, plugin, file, options.singleCall, &c);
     if (status != kExitOk) return status;
 
     reportHeading(report, file, layoutPhrase(c, true), c);
     reportStoredChecksum(report, c);
-    reportLowerCopy(report, c);
-    const Difference d = compare(c.before, c.outcome.after);
+    // A blank lower half is a chip as good as its copy: the controller never reads it.
+    const bool blankLower = bySize && inspection.lower == image::LowerHalf::kBlank;
+    if (blankLower) {
+        report.detail("lower half 0x0000..0x3FFF: blank; apply would fill it with the copy\n");
+    } else {
+        reportLowerCopy(report, c);
+    }
+    const std::vector<image::Problem> problems = image::plausibilityProblems(c.before, c.request);
+    report.entry()["problems"] = nlohmann::ordered_json::array();
+    std::string failure;
+    for (const image::Problem& problem : problems) {
+        report.entry()["problems"].push_back(problem.text);
+        failure += (failure.empty() ? "" : "; ") + problem.text;
+    }
+    const size_t from = blankLower ? image::kRomSize : 0;
+    const std::vector<uint8_t> before(c.before.begin() + static_cast<std::ptrdiff_t>(from),
+                                      c.before.end());
+    const std::vector<uint8_t> after(c.outcome.after.begin() + static_cast<std::ptrdiff_t>(from),
+                                     c.outcome.after.end());
+    Difference d = compare(before, after);
+    d.first += static_cast<uint32_t>(from);
     report.entry()["differing_bytes"] = d.count;
-    if (d.count == 0) {
+    if (d.count == 0 && failure.empty()) {
         report.detail("%s holds what apply would write\n", file.c_str());
         return kExitOk;
     }
-    report.entry()["first_difference"] = {
-        {"offset", d.first}, {"expected", c.outcome.after[d.first]}, {"found", c.before[d.first]}};
-    report.setFailure("differs from what apply would write at " + byteCount(d.count) +
-                      ", the first at " + hexAddress(d.first) + ": expected " +
-                      hexByte(c.outcome.after[d.first]) + ", found " + hexByte(c.before[d.first]));
+    if (d.count > 0) {
+        report.entry()["first_difference"] = {{"offset", d.first},
+                                              {"expected", c.outcome.after[d.first]},
+                                              {"found", c.before[d.first]}};
+        failure += std::string(failure.empty() ? "" : "; ") +
+                   "differs from what apply would write at " + byteCount(d.count) +
+                   ", the first at " + hexAddress(d.first) + ": expected " +
+                   hexByte(c.outcome.after[d.first]) + ", found " + hexByte(c.before[d.first]);
+    }
+    report.setFailure(failure);
     return kExitMismatch;
 }
 

@@ -77,6 +77,24 @@ void reportChecksumChange(Report& report, const Calculation& c, const std::strin
                   hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, length).c_str());
 }
 
+void reportReplacedFixer(Report& report, const Calculation& c) {
+    const uint64_t size = c.before.size();
+    const uint32_t store = c.request.store;
+    if ((size != image::kRomSize && size != image::kChipSize) || store >= size ||
+        store % image::kRomSize != image::kFixerOffset) {
+        return;
+    }
+    const uint8_t old = c.before[store], now = c.outcome.after[store];
+    if (old == now) return;
+    const image::RomFacts facts = image::romFacts(c.before, store - image::kFixerOffset);
+    const std::string tune =
+        facts.tuneIsBcd ? facts.tuneNumber : hexBytes(c.before, store - 2, 2) + ", not BCD";
+    report.entry()["replaced_fixer"] = {{"offset", store}, {"old", old}, {"new", now}};
+    report.detail("replaced the fixer %s at %s with %s (tune %s, ident %s)\n",
+                  image::hexByte(old).c_str(), image::hexAddress(store).c_str(),
+                  image::hexByte(now).c_str(), tune.c_str(), image::identText(facts.ident).c_str());
+}
+
 Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     Difference d;
     const size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -27,6 +27,12 @@ void reportHeading(Report& report, const std::string& subject, const std::string
 // dump"), and for the bin stack what it copied from where to where.
 void reportChecksumChange(Report& report, const Calculation& c, const std::string& beforeLabel);
 
+// When the run changed an image's fixer (0x3FEB or 0x7FEB of a 16 or 32 KiB file): "replaced
+// the fixer 0x00 at 0x3FEB with 0x7D (tune R3652, ident 07FF)", and replaced_fixer in JSON.
+// Tunes that share a tune number and an ident can differ in the fixer alone: the old one names
+// the tune the file held.
+void reportReplacedFixer(Report& report, const Calculation& c);
+
 // "0x4000..0x7FFF", or "empty (start after end)".
 std::string regionText(const image::Request& request);
 

@@ -8,8 +8,16 @@
 
 namespace cuxsum::cli {
 
-Report::Report(OutputMode mode, std::FILE* out, std::FILE* err)
-    : mode_(mode), stream_(out), err_(err) {}
+Report::Report(OutputMode mode, std::FILE* out, std::FILE* err, image::HostStyle style)
+    : mode_(mode), stream_(out), err_(err), style_(style) {}
+
+bool Report::errorLinesShown() const {
+    return mode_ != OutputMode::kJson || stream_ != err_;
+}
+
+void Report::printLine(std::FILE* stream, const std::string& text) const {
+    std::fprintf(stream, "%s\n", image::printableLine(text, style_).c_str());
+}
 
 void Report::moveToErrorStream() {
     stream_ = err_;
@@ -76,8 +84,16 @@ void Report::detail(const char* format, ...) {
     if (mode_ != OutputMode::kText) return;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stream_, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    // Each detail is one line ending in a newline; anything inside it is made printable.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    printLine(stream_, text);
 }
 
 void Report::line(const std::string& text, bool problem) {
@@ -87,11 +103,11 @@ void Report::line(const std::string& text, bool problem) {
 }
 
 void Report::error(const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: " + text);
 }
 
 void Report::warning(const std::string& text) {
-    std::fprintf(err_, "cuxsum: warning: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: warning: " + text);
     current_["warnings"].push_back(text);
 }
 
@@ -100,6 +116,7 @@ void Report::beginFile(const std::string& file) {
     currentFailure_.clear();
     currentShown_ = false;
     current_ = {{"file", file}};
+    if (!image::isUtf8(file)) current_["file_hex"] = image::hexOfBytes(file);
 }
 
 void Report::resultLineShown() {
@@ -122,14 +139,18 @@ void Report::endFile(int exitCode) {
     if (mode_ == OutputMode::kJson) printEntry(current_);
     if (mode_ == OutputMode::kJson || currentShown_) return;
     if (ok && mode_ == OutputMode::kText) {
-        std::fprintf(stream_, "%s: OK\n", currentFile_.c_str());
+        printLine(stream_, currentFile_ + ": OK");
     } else if (!ok) {
-        std::fprintf(stream_, "%s: FAILED (%s)\n", currentFile_.c_str(), failure.c_str());
+        printLine(stream_, currentFile_ + ": FAILED (" + failure + ")");
     }
 }
 
-int Report::fileError(int exitCode, const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+int Report::fileError(int exitCode, const std::string& text,
+                      const std::vector<std::string>& advice) {
+    if (errorLinesShown()) {
+        printLine(err_, "cuxsum: " + text);
+        for (const std::string& line : advice) std::fprintf(err_, "%s\n", line.c_str());
+    }
     current_["error"] = text;
     // The result line names the file already; the reason need not say it twice.
     const std::string prefix = currentFile_ + ": ";
@@ -146,14 +167,17 @@ void Report::finishRun(int exitCode) {
 }
 
 int Report::usageFailure(const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\nRun with --help for more information.\n", text.c_str());
+    if (errorLinesShown()) {
+        printLine(err_, "cuxsum: " + text);
+        std::fprintf(err_, "Run with --help for more information.\n");
+    }
     command_.clear();
     if (mode_ == OutputMode::kJson) printJson(kExitUsage, text);
     return kExitUsage;
 }
 
 int Report::runFailure(int exitCode, const std::string& text) {
-    std::fprintf(err_, "cuxsum: %s\n", text.c_str());
+    if (errorLinesShown()) printLine(err_, "cuxsum: " + text);
     command_.clear();
     if (mode_ == OutputMode::kJson) printJson(exitCode, text);
     return exitCode;

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "cuxsum_image.h"
 
 namespace cuxsum::cli {
 
@@ -14,19 +17,26 @@ enum class OutputMode { kText, kQuiet, kJson };
 
 class Report {
   public:
-    // `out` is where the report goes (standard output), `err` where errors and warnings go.
-    Report(OutputMode mode, std::FILE* out, std::FILE* err);
+    // `out` is where the report goes (standard output), `err` where errors and warnings go;
+    // `style` is the host's way with names and command lines.
+    Report(OutputMode mode, std::FILE* out, std::FILE* err,
+           image::HostStyle style = image::HostStyle::kPosix);
 
     OutputMode mode() const { return mode_; }
+    image::HostStyle style() const { return style_; }
 
     // The image itself goes to standard output: the report moves to the error stream, so that
-    // the image's stream carries the image alone.
+    // the image's stream carries the image alone. With --json the object is then all that the
+    // error stream carries: the errors and warnings it holds are not printed as lines too.
     void moveToErrorStream();
     std::FILE* stream() const { return stream_; }
 
-    // A line of detail about the current file: shown in text mode only.
+    // A line of detail about the current file: shown in text mode only. Every line the report
+    // prints itself is made printable (image::printableLine), so that no file name in it can
+    // break it or drive the terminal.
     void detail(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // A line of the report shown in text mode, and in quiet mode too when `problem`.
+    // A line of the report shown in text mode, and in quiet mode too when `problem`, as it is:
+    // the caller made it printable (inspect's lines, command lines).
     void line(const std::string& text, bool problem = false);
 
     // "cuxsum: TEXT" on the error stream, in every mode.
@@ -48,8 +58,10 @@ class Report {
     void setFailure(const std::string& reason);
 
     // A refusal or error for the current file: "cuxsum: TEXT" on the error stream, the entry's
-    // error and its failure. Returns `exitCode`, so that a command can `return fileError(...)`.
-    int fileError(int exitCode, const std::string& text);
+    // error and its failure. `advice`, lines that show the way (fix commands), follow it as they
+    // are. Returns `exitCode`, so that a command can `return fileError(...)`.
+    int fileError(int exitCode, const std::string& text,
+                  const std::vector<std::string>& advice = {});
 
     // The current file's JSON entry, for the facts a command reports.
     nlohmann::ordered_json& entry() { return current_; }
@@ -75,6 +87,9 @@ class Report {
     void printHead();
     void printEntry(const nlohmann::ordered_json& entry);
     void printJson(int exitCode, const nlohmann::ordered_json& error);
+    // Whether lines for the error stream are printed: not when it carries the JSON object.
+    bool errorLinesShown() const;
+    void printLine(std::FILE* stream, const std::string& text) const;
 
     OutputMode mode_;
     std::FILE* stream_;
@@ -82,6 +97,7 @@ class Report {
     std::string command_;
     bool headPrinted_ = false;
     int entriesPrinted_ = 0;
+    image::HostStyle style_;
     nlohmann::ordered_json current_ = nlohmann::ordered_json::object();
     nlohmann::ordered_json extra_ = nlohmann::ordered_json::object();
     std::string currentFile_;

@@ -23,8 +23,7 @@ std::string parseIdent(std::string_view text, uint8_t bytes[2]);
 // "R3652" for 0x36 0x52, or "" when either byte is not BCD.
 std::string tuneNumberText(uint8_t high, uint8_t low);
 
-// "1A17" for 0x1A17: four upper-case hex digits.
-std::string identText(uint16_t ident);
+// identText ("1A17" for 0x1A17) lives in cuxsum_image.h with the other hex forms.
 
 // Write the two bytes at the tune number (0x3FE9) or the ident (0x3FEC) of the 16 KiB image
 // that starts at `imageOffset` in `bytes`. False, and nothing written, when that image does

@@ -13,9 +13,9 @@ _cuxsum_words() {
                 "--single-call --output --force --plugin --quiet --json" ;;
     verify) echo "--help --layout --method --start --end --store --bits --single-call --plugin" \
                  "--quiet --json" ;;
-    stack) echo "--help --output --force --plugin --quiet --json" ;;
+    stack) echo "--help --output --half --force --plugin --quiet --json" ;;
     diff | compare) echo "--help --quiet --json" ;;
-    extract) echo "--help --output --half --force --quiet --json" ;;
+    extract) echo "--help --output --half --chip --force --quiet --json" ;;
     info) echo "--help --plugin --json" ;;
     # The commands whose other arguments are files.
     with-files) echo "inspect apply verify stack diff compare extract" ;;

@@ -22,10 +22,10 @@ blank_half blank.bin
 cuxsum inspect rom.bin
 expect_rc 1 "inspect before" && expect_text out "sum of its bytes: 0x84, not 0x01" "inspect before" &&
   expect_text out "tune number at 0x3FE9: R3652 (0x36 0x52)" "inspect before" &&
-  expect_text out "ident at 0x3FEC: 0x07" "inspect before" &&
+  expect_text out "ident at 0x3FEC..0x3FED: 07FF" "inspect before" &&
   expect_text out "reset vector at 0x3FFE: 0xC000, inside 0xC000..0xFFFF" "inspect before" &&
   expect_text out "rom.bin: FAILED (the image sums to 0x84, not 0x01)" "inspect before" &&
-  expect_text out "fix it with: cuxsum apply rom.bin" "inspect before" && ok
+  expect_text out "fix it with: cuxsum apply rom.bin --output rom-fixed.bin" "inspect before" && ok
 unchanged rom.bin pristine.bin "inspect" && ok
 cuxsum apply rom.bin
 expect_rc 0 "apply by size" && expect_text out "rom.bin: rom16 layout (16 KiB image, chosen by the file's size)" "apply by size" &&
@@ -62,8 +62,10 @@ cuxsum inspect c-fixer.bin
 expect_rc 1 "stale fixer" && expect_text out "out of date" "stale fixer" && ok
 cuxsum apply c-fixer.bin
 expect_rc 0 "apply on a stale fixer" && cmp -s c-fixer.bin chip.bin && ok || bad "the stale fixer was not settled"
-head -c 16384 /dev/zero >zeros.bin
-cat zeros.bin pristine.bin >c-other.bin && cp c-other.bin c-other.orig
+# A second image below: other maps (every byte of the first 4 KiB with its top bit flipped), the
+# same tail.
+{ head -c 4096 pristine.bin | tr '\000-\377' '\200-\377\000-\177'; tail -c +4097 pristine.bin; } >second.bin
+cat second.bin pristine.bin >c-other.bin && cp c-other.bin c-other.orig
 cuxsum apply c-other.bin
 expect_rc 2 "other data below" && expect_text err "the lower half holds other data" "other data below" &&
   unchanged c-other.bin c-other.orig "other data below" && ok
@@ -71,7 +73,15 @@ cuxsum inspect c-other.bin
 expect_rc 1 "inspect two images" && expect_text out "lower image 0x0000..0x3FFF:" "two images" &&
   expect_text out "--method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB" "two images" && ok
 cuxsum apply c-other.bin --layout chip32
-expect_rc 0 "named chip32 layout" && cmp -s c-other.bin chip.bin && ok || bad "--layout chip32 did not stack"
+expect_rc 2 "named chip32 layout over a second image" && unchanged c-other.bin c-other.orig "named chip32" && ok
+cuxsum apply c-other.bin --layout chip32 --force
+expect_rc 0 "forced chip32 layout" && cmp -s c-other.bin chip.bin && ok || bad "--layout chip32 --force did not stack"
+# A lower half of zeros is as empty as an erased one.
+head -c 16384 /dev/zero >zeros.bin
+cat zeros.bin pristine.bin >c-zeros.bin
+cuxsum apply c-zeros.bin
+expect_rc 0 "zeros below" && expect_text out "chip32 layout" "zeros below" && cmp -s c-zeros.bin chip.bin && ok ||
+  bad "a chip with a lower half of zeros was not stacked"
 
 # --- layouts, sizes and the options that go together
 head -c 1000 pristine.bin >odd.bin
@@ -100,7 +110,8 @@ rail_cases=(
   "reset vector|0x3FFE|8|the vector table"
   "first vector|0x3FEE|16|the vector table"
   "tune number|0x3FEA|8|the tune number at 0x3FE9..0x3FEA"
-  "ident|0x3FEC|8|the ident byte at 0x3FEC"
+  "ident|0x3FEC|8|the ident at 0x3FEC..0x3FED"
+  "ident's low byte|0x3FED|8|the ident at 0x3FEC..0x3FED"
   "32 bits reaching the tune number|0x3FE6|32|the tune number"
 )
 for row in "${rail_cases[@]}"; do

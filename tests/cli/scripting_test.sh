@@ -56,7 +56,9 @@ expect_rc 4 "json verify" &&
 cuxsum inspect bad.bin --json
 expect_rc 1 "json inspect" &&
   json_check 'run["files"][0]["images"][0]["tune_number"] == "R3652" and run["files"][0]["images"][0]["sum"] == 0x84' "json facts" &&
-  json_check 'run["files"][0]["fix_commands"] == ["cuxsum apply bad.bin"]' "json fix" && ok
+  json_check 'run["files"][0]["fix_commands"] == ["cuxsum apply bad.bin --output bad-fixed.bin"]' "json fix" &&
+  json_check 'run["files"][0]["fix_arguments"] == [["cuxsum", "apply", "bad.bin", "--output", "bad-fixed.bin"]]' "json fix arguments" &&
+  json_check 'run["files"][0]["images"][0]["ident"] == 0x07FF and run["files"][0]["file_sum16"] == 0xC984' "json ident" && ok
 cuxsum info --json
 expect_rc 0 "json info" &&
   json_check 'run["plugin"]["methods"][1]["tag"] == "SUM8 METHOD AN" and run["plugin"]["method_count"] == 2' "json info" && ok

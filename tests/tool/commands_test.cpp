@@ -128,21 +128,32 @@ TEST_F(Commands, VerifyJudgesAndNeverSpeaksOfOverwriting) {
     const std::vector<uint8_t> rom = sampleRom();
     std::copy(rom.begin(), rom.end(), chip.begin() + image::kRomSize);
     std::copy(rom.begin(), rom.end(), chip.begin());
-    for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half holds other data
+    for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half, a copy out of date
     const std::string path = write("two.bin", chip);
 
+    // By size, verify judges as inspect does; with the layout named, against its bytes.
+    CapturedReport bySize(cli::OutputMode::kText);
+    (*bySize).beginFile(path);
+    EXPECT_EQ(cli::runVerify(*bySize, plugin_, path, {}), 1);
+    const std::string problem = (*bySize).entry()["problems"][0].get<std::string>();
+    EXPECT_NE(problem.find("a copy of the upper half out of date: 64 bytes differ"),
+              std::string::npos)
+        << problem;
+    cli::RequestOptions named;
+    named.layout = "chip32";
     CapturedReport verified(cli::OutputMode::kText);
     (*verified).beginFile(path);
-    EXPECT_EQ(cli::runVerify(*verified, plugin_, path, {}), 1);
+    EXPECT_EQ(cli::runVerify(*verified, plugin_, path, named), 1);
     EXPECT_EQ((*verified).entry()["lower_copy"]["differing_bytes"], 64);
-    EXPECT_EQ(verified.err().find("overwrit"), std::string::npos) << verified.err();
-    EXPECT_EQ(verified.out().find("overwrit"), std::string::npos) << verified.out();
+    for (const CapturedReport* report : {&bySize, &verified}) {
+        EXPECT_EQ(report->err().find("overwrit"), std::string::npos) << report->err();
+        EXPECT_EQ(report->out().find("overwrit"), std::string::npos) << report->out();
+    }
 
     CapturedReport applied(cli::OutputMode::kText);
     (*applied).beginFile(path);
     EXPECT_EQ(cli::runApply(*applied, plugin_, path, {}), 2);
-    EXPECT_NE(applied.err().find("--layout chip32 copies the upper half over it"),
-              std::string::npos)
+    EXPECT_NE(applied.err().find("--force copies the upper half over it"), std::string::npos)
         << applied.err();
     EXPECT_EQ(read(path), chip) << "a refused apply wrote";
 }
@@ -164,6 +175,61 @@ TEST_F(Commands, ApplyThenVerifyAgree) {
     (*after).beginFile(path);
     EXPECT_EQ(cli::runVerify(*after, plugin_, path, {}), 0);
     EXPECT_EQ((*after).entry()["differing_bytes"], 0);
+}
+
+// By size, verify's verdict and exit code are inspect's on every 16 and 32 KiB file: over
+// chips and images of every shape, each with a few bytes changed where the verdict turns (the
+// tail, the fixer, the lower half).
+TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
+    const std::vector<uint8_t> bad = sampleRom();
+    const std::vector<uint8_t> good =
+        image::runSettled(plugin_, bad, image::findLayout("rom16")->request).after;
+    const std::vector<uint8_t> blank(image::kRomSize, 0xFF), zeros(image::kRomSize, 0x00);
+    const auto join = [](std::vector<uint8_t> lower, const std::vector<uint8_t>& upper) {
+        lower.insert(lower.end(), upper.begin(), upper.end());
+        return lower;
+    };
+    const std::vector<std::vector<uint8_t>> shapes = {
+        good,
+        bad,
+        blank,
+        zeros,
+        join(blank, good),
+        join(blank, bad),
+        join(zeros, good),
+        join(good, good),
+        join(bad, bad),
+        join(good, blank),
+        join(bad, good),
+        join(blank, blank),
+    };
+    uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    int checked = 0;
+    for (int round = 0; round < 240; ++round) {
+        std::vector<uint8_t> bytes = shapes[static_cast<size_t>(round) % shapes.size()];
+        const uint32_t edits = next() % 4;
+        for (uint32_t k = 0; k < edits; ++k) {
+            const uint32_t place = next() % 4;
+            const uint32_t at = place == 0   ? 0x3FE0 + next() % 0x20  // the tail
+                                : place == 1 ? image::kFixerOffset
+                                             : next() % image::kRomSize;
+            const uint32_t half = bytes.size() == image::kChipSize && (next() & 1) ? 0x4000 : 0;
+            bytes[half + at] = static_cast<uint8_t>(next());
+        }
+        const std::string path = write("shape.bin", bytes);
+        CapturedReport inspected(cli::OutputMode::kQuiet);
+        (*inspected).beginFile(path);
+        const int inspectCode = cli::runInspect(*inspected, path, {});
+        CapturedReport verified(cli::OutputMode::kQuiet);
+        (*verified).beginFile(path);
+        const int verifyCode = cli::runVerify(*verified, plugin_, path, {});
+        ASSERT_EQ(verifyCode, inspectCode)
+            << "round " << round << ": inspect says " << inspected.out() << "verify says "
+            << verified.err() << (*verified).entry().dump();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 240);
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ class PageTest(unittest.TestCase):
             ("short.bin", b"\x00" * 1000, ["short.bin is 1000 bytes", "neither"],
              ["the file is 1000 bytes", "no layout fits"]),
             ("empty.bin", b"", ["empty.bin is empty"], ["the file is 0 bytes"]),
+            # The tool's verdict on a failed read: no image to fix unless forced.
+            ("blank.bin", b"\xff" * ROM_SIZE, [], ["the image is blank (all 0xFF)", "force"]),
         )
         for name, data, on_open, on_fix in cases:
             with self.subTest(name):
@@ -296,8 +298,7 @@ class PageTest(unittest.TestCase):
         self.press("fix-button")
         self.assertEqual(self.refusal(), "")
         forced = self.download("two-fixed.bin")
-        self.assertEqual(forced, self.tool_result("two.bin", "apply", "two.bin",
-                                                  "--layout", "chip32"))
+        self.assertEqual(forced, self.tool_result("two.bin", "apply", "two.bin", "--force"))
 
     def test_every_control_has_a_name(self):
         unnamed = self.driver.execute_script("""

@@ -1,0 +1,11 @@
+// host_style.cpp: on Windows cmd.exe reads the commands the tool prints, and backslashes
+// separate a path.
+#include "command_line/program_words.h"
+
+namespace cuxsum::cli {
+
+image::HostStyle hostStyle() {
+    return image::HostStyle::kWindows;
+}
+
+}  // namespace cuxsum::cli

@@ -1,0 +1,16 @@
+// inspection_report.h: an inspection's fix commands in a file's JSON entry, for inspect and for
+// the commands that refuse a file and point to the fix.
+#pragma once
+
+#include <string>
+
+#include "cuxsum_image.h"
+#include "report/report.h"
+
+namespace cuxsum::cli {
+
+// "fix_commands" (each a line the host's shell runs), "fix_arguments" (each as its words) and
+// "fix_steps" (the steps in order, each a list of choices with purpose, command and arguments).
+void recordFixes(Report& report, const image::Inspection& inspection, const std::string& file);
+
+}  // namespace cuxsum::cli

@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# verdict_test.sh: the tool's verdict on bad reads, driven as a user drives it. Each bad read gets
+# a verdict that names it, exit 1 from inspect and verify and a refusal from apply; every fix
+# command inspect prints, run as printed by the host's shell (bash here, cmd.exe under Wine),
+# leaves the read as it was and gives a file that inspect calls OK, in which the image the
+# controller reads keeps every byte but its fixer. Then names that cannot fake a line, and JSON
+# that stays JSON when the image takes standard output.
+# Usage: verdict_test.sh TOOL SAMPLE-SCRIPT [EMULATOR]
+set -uo pipefail
+tool=$1 make_sample=$2 emulator=${3:-}
+on_wine=$([ -n "$emulator" ] && echo yes || echo no)
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/tool_harness.sh"
+
+unchanged() { cmp -s "$1" "$2" || { bad "$3: the file changed"; return 1; }; }
+
+# --- the bad reads, made from the sample with an ident whose high byte is 0x1A, as in every
+# known tune. Each made by a line of Python over the sample's bytes.
+"$make_sample" sample.bin
+printf '\x1a' | dd of=sample.bin bs=1 seek=$((0x3FEC)) conv=notrunc 2>/dev/null
+cuxsum apply sample.bin --output good.bin
+cat good.bin good.bin >good-chip.bin
+python3 - <<'EOF'
+data = open("sample.bin", "rb").read()
+good = open("good.bin", "rb").read()
+blank, zeros = b"\xff" * 0x4000, b"\x00" * 0x4000
+swapped = bytes(good[i ^ 1] for i in range(len(good)))
+chip = good + good
+stale = bytearray(chip)
+for at in (0x0123, 0x1000, 0x1001):
+    stale[at] ^= 0x5A
+# A second tune: other maps (the first 4 KiB with their top bit flipped), the same tail.
+second = bytes(b ^ 0x80 for b in data[:0x1000]) + data[0x1000:]
+reads = {
+    "blank.bin": blank,
+    "zeros.bin": zeros,
+    "swapped.bin": swapped,
+    "early.bin": b"\xff" + good[:-1],
+    "my tune.bin": data,
+    "-dash.bin": data,
+    "tune&co (1).bin": data,
+    "blank-below.bin": blank + data,
+    "image-below.bin": data + blank,
+    "stale.bin": bytes(stale),
+    "second.bin": second + data,
+    "doubled.bin": blank + data + blank + data,
+    "blank-chip.bin": blank + blank,
+    # Data below a right image that is no image: its tail all zeros.
+    "junk-below.bin": b"\x11" * 0x101 + b"\x00" * (0x4000 - 0x101) + good,
+}
+for name, content in reads.items():
+    open(name, "wb").write(content)
+EOF
+
+# --- each bad read named, inspect and verify agreeing, apply refusing
+#    file              inspect's words                                          apply
+reads=(
+  "blank.bin|the image is blank (all 0xFF): the read failed, or the chip is empty|2"
+  "zeros.bin|the image is blank (all 0x00)|2"
+  "swapped.bin|bytes look swapped in pairs: with each pair swapped back, its reset vector is 0xC000 and its tune number R3652|2"
+  "early.bin|looks a byte off: the read began a byte early|2"
+  "my tune.bin|the image sums to 0x97, not 0x01|0"
+  "-dash.bin|the image sums to 0x97, not 0x01|0"
+  "tune&co (1).bin|the image sums to 0x97, not 0x01|0"
+  "blank-below.bin|the upper image sums to 0x97, not 0x01|0"
+  "image-below.bin|the image is in the lower half; the controller reads the upper half|2"
+  "stale.bin|the lower half is a copy of the upper half out of date: 3 bytes differ outside the fixer, at 0x0123 and 0x1000..0x1001|2"
+  "second.bin|the lower image sums to 0x97, not 0x01|2"
+  "doubled.bin|the file is a 27C256 read as a 27C512|2"
+  "blank-chip.bin|both halves are blank (all 0xFF)|2"
+  "junk-below.bin|the lower image's reset vector 0x0000 points outside 0xC000..0xFFFF|2"
+)
+for row in "${reads[@]}"; do
+  IFS='|' read -r file words apply_rc <<<"$row"
+  cuxsum inspect -- "$file"
+  expect_rc 1 "$file: inspect" && expect_text out "$words" "$file: inspect" && ok
+  cuxsum inspect --quiet -- "$file"
+  expect_text out "$words" "$file: inspect --quiet" && ok
+  inspected=$rc
+  cuxsum verify -- "$file"
+  expect_rc "$inspected" "$file: verify agrees with inspect" && expect_text out "FAILED" "$file: verify" && ok
+  cp -- "$file" refused.bin
+  cuxsum apply refused.bin
+  expect_rc "$apply_rc" "$file: apply" || continue
+  if [ "$apply_rc" = 2 ]; then unchanged refused.bin "$file" "$file: refused apply" && ok; fi
+done
+# Right files too: verify by size says what inspect says.
+{ head -c 16384 /dev/zero | tr '\0' '\377'; cat good.bin; } >good-blank-below.bin
+for file in good.bin good-chip.bin good-blank-below.bin; do
+  cuxsum inspect "$file"
+  expect_rc 0 "$file: inspect" || continue
+  cuxsum verify "$file"
+  expect_rc 0 "$file: verify agrees with inspect" && ok
+done
+# --force takes the refused ones as the user says; the named chip32 layout is refused as well.
+cp swapped.bin forced.bin
+cuxsum apply forced.bin --force
+expect_rc 0 "apply --force on a swapped read" && ok
+cp stale.bin named.bin
+cuxsum apply named.bin --layout chip32
+expect_rc 2 "--layout chip32 over a stale copy" && unchanged named.bin stale.bin "--layout chip32" && ok
+cuxsum apply blank-below.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB --output o.bin
+expect_rc 2 "addresses into a blank half" && expect_text err "the image 0x0000..0x3FFF is blank" "addresses into a blank half" && ok
+cuxsum apply doubled.bin
+expect_rc 2 "apply on a 27C512 read" && expect_text err "fix it with: cuxsum extract doubled.bin --chip --output doubled-chip.bin" "apply on a 27C512 read" && ok
+cuxsum stack blank.bin --output c.bin
+expect_rc 2 "stack of a blank dump" && [ ! -e c.bin ] && ok
+cuxsum extract good-chip.bin --chip --output c.bin
+expect_rc 2 "extract --chip from a 32 KiB file" && [ ! -e c.bin ] && ok
+cuxsum apply good.bin --output re.bin --force
+grep -q "replaced the fixer" out && bad "apply named a fixer it did not change" || ok
+cuxsum apply sample.bin --output re.bin --force
+expect_text out "replaced the fixer 0x00 at 0x3FEB with 0x6A (tune R3652, ident 1AFF)" "apply names the fixer" && ok
+
+# --- every fix command, run as printed, mends the file and keeps the image
+# The property runner: for each way through each file's fix (one choice of every step), runs the
+# printed commands in a fresh folder and checks the read, the result and its images.
+python3 - "$tool" "$emulator" "$work" "${reads[@]%%|*}" <<'EOF' >property.out 2>&1
+import json, os, shutil, subprocess, sys
+tool, emulator, work, files = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+failures = 0
+bindir = os.path.join(work, "bin")
+os.makedirs(bindir, exist_ok=True)
+if not emulator:
+    # "cuxsum" on the path, as a user has it.
+    link = os.path.join(bindir, "cuxsum")
+    if not os.path.exists(link):
+        os.symlink(tool, link)
+
+def run_tool(args, cwd, stdin=None):
+    command = ([emulator] if emulator else []) + [tool] + args
+    return subprocess.run(command, cwd=cwd, stdin=stdin, capture_output=True)
+
+def run_printed(line, cwd):
+    """The command line through the host's shell."""
+    if not emulator:
+        env = dict(os.environ, PATH=bindir + os.pathsep + os.environ["PATH"])
+        return subprocess.run(["bash", "-c", line], cwd=cwd, env=env, capture_output=True)
+    with open(os.path.join(cwd, "fix.bat"), "w", newline="\r\n") as bat:
+        bat.write("@echo off\n" + line + "\n")
+    env = dict(os.environ, WINEPATH="Z:" + os.path.dirname(tool).replace("/", "\\"))
+    return subprocess.run([emulator, "cmd", "/c", "fix.bat"], cwd=cwd, env=env, capture_output=True)
+
+def written(arguments):
+    if "--output" in arguments:
+        name = arguments[arguments.index("--output") + 1]
+        return name[2:] if name.startswith("./") else name
+    return arguments[-1] if "--" in arguments else arguments[2]
+
+def fail(why):
+    global failures
+    failures += 1
+    print("FAIL:", why)
+
+def kept(read, half):
+    """Whether the 16 KiB `half` is one of the read's 16 KiB blocks but for the fixer."""
+    for base in range(0, len(read), 0x4000):
+        block = read[base:base + 0x4000]
+        if all(block[i] == half[i] for i in range(0x4000) if i != 0x3FEB):
+            return True
+    return False
+
+for name in files:
+    inspected = run_tool(["inspect", "--json", "--", name], work)
+    entry = json.loads(inspected.stdout)["files"][0]
+    steps = entry.get("fix_steps", [])
+    read = open(os.path.join(work, name), "rb").read()
+    ways = max([len(step) for step in steps] or [0])
+    for way in range(ways):
+        folder = os.path.join(work, "way-%d-%s" % (way, name.strip("-").replace(" ", "_")))
+        os.mkdir(folder)
+        shutil.copy(os.path.join(work, name), os.path.join(folder, name))
+        last = None
+        for step in steps:
+            choice = step[min(way, len(step) - 1)]
+            done = run_printed(choice["command"], folder)
+            if done.returncode != 0:
+                fail("%s: %r exits %d: %s" % (name, choice["command"], done.returncode,
+                                               done.stderr.decode(errors="replace")))
+                break
+            last = written(choice["arguments"])
+        else:
+            if open(os.path.join(folder, name), "rb").read() != read:
+                fail("%s: a fix command changed the read" % name)
+            result = open(os.path.join(folder, last), "rb").read()
+            after = run_tool(["inspect", "--", last], folder)
+            if after.returncode != 0:
+                fail("%s: way %d gives %s, which inspect calls: %s" % (
+                    name, way, last, after.stdout.decode(errors="replace")))
+            if not kept(read, result[-0x4000:]):
+                fail("%s: way %d: the image the controller reads lost more than its fixer" % (name, way))
+            if len(result) == 0x8000 and result[:0x4000] not in (result[0x4000:], b"\xff" * 0x4000) \
+                    and not kept(read, result[:0x4000]):
+                fail("%s: way %d: the second image lost more than its fixer" % (name, way))
+            print("ok: %s, way %d: %s" % (name, way, " / ".join(s[min(way, len(s) - 1)]["command"] for s in steps)))
+sys.exit(1 if failures else 0)
+EOF
+if [ $? -eq 0 ]; then ok; else bad "fix commands: $(grep FAIL property.out)"; fi
+# One way for each fixable read, two for the stale copy.
+ways=$(grep -c '^ok:' property.out)
+[ "$ways" -eq 10 ] && ok || bad "$ways ways through the fixes were run, not 10: $(cat property.out)"
+
+# --- standard input: the fix reads the file back through a redirection
+if [ $on_wine = no ]; then
+  "$tool" inspect - <sample.bin >out 2>err
+  expect_text out "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" "standard input's fix" && ok
+  mkdir stdin-fix && cp sample.bin stdin-fix/IMAGE
+  (cd stdin-fix && PATH="$work/bin:$PATH" bash -c "$(grep '^fix it with: ' ../out | sed 's/^fix it with: //')") >/dev/null 2>&1 &&
+    "$tool" inspect stdin-fix/IMAGE-fixed.bin >/dev/null && ok || bad "the standard input fix, run as printed"
+fi
+
+# --- names that cannot fake a line or drive the terminal (names no Windows file can have)
+if [ $on_wine = no ]; then
+  fake=$'fake.bin: OK\nreal.bin'
+  cp sample.bin "$fake"
+  cuxsum verify good.bin "$fake" --quiet
+  ! grep -qx 'fake.bin: OK' out && expect_text out '\fake.bin: OK\nreal.bin: FAILED' "a name with a newline" && ok ||
+    bad "a name with a newline printed a line of its own"
+  cuxsum inspect "$fake"
+  ! grep -qx 'fake.bin: OK' out && ! grep -qx 'real.bin' out && ok || bad "inspect let a name break its lines"
+  expect_text out "fix it with: cuxsum apply \$'fake.bin: OK\\nreal.bin' --output \$'fake.bin: OK\\nreal-fixed.bin'" "a newline in a fix command" && ok
+  escape=$'title\e]0;owned\a.bin'
+  cp sample.bin "$escape"
+  cuxsum inspect "$escape"
+  ! grep -q $'\e' out && expect_text out '\title\x1b]0;owned\x07.bin: FAILED' "an escape sequence" && ok || bad "an escape sequence reached the terminal"
+  cp sample.bin 'back\slash.bin'
+  cuxsum verify 'back\slash.bin'
+  expect_text out '\back\\slash.bin: FAILED' "a backslash" && ok
+  latin=$'tune\xe9.bin'
+  cp sample.bin "$latin"
+  cuxsum inspect "$latin" --json
+  python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["file"] == "tune\ufffd.bin" and f["file_hex"] == "74756e65e92e62696e" else 1)' &&
+    ok || bad "a name that is not UTF-8 in JSON: $(head -c 300 out)"
+  cuxsum inspect good.bin --json
+  python3 -c 'import json; exit(0 if "file_hex" not in json.load(open("out"))["files"][0] else 1)' && ok || bad "file_hex for a UTF-8 name"
+fi
+
+# --- on Windows a backslash separates a path: lines keep it, and cmd.exe reads the fix back
+if [ $on_wine = yes ]; then
+  windows="Z:${work//\//\\}\\my tune.bin"
+  cuxsum inspect "$windows"
+  expect_text out "$windows: FAILED (the image sums to 0x97" "a Windows path" &&
+    expect_text out "fix it with: cuxsum apply \"$windows\" --output \"${windows%.bin}-fixed.bin\"" "a Windows path's fix" && ok
+fi
+
+# --- JSON stays JSON when the image takes standard output
+json_alone() {  # FILE NAME: the whole file is one JSON object
+  tr -d '\r' <"$1" | python3 -c 'import json, sys; json.load(sys.stdin)' || { bad "$2: $(head -c 300 "$1")"; return 1; }
+}
+run_piped() { if [ -n "$emulator" ]; then "$emulator" "$tool" "$@"; else "$tool" "$@"; fi; }
+run_piped apply - --json <blank.bin >image.out 2>err.json
+[ $? -eq 2 ] && [ ! -s image.out ] && json_alone err.json "a refusal with the image on standard output" && ok
+run_piped apply - --json --bogus <sample.bin >image.out 2>err.json
+[ $? -eq 2 ] && [ ! -s image.out ] && json_alone err.json "a usage error with the image on standard output" && ok
+run_piped apply - --json --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB --single-call <blank-below.bin >image.out 2>err.json
+[ $? -eq 0 ] && [ -s image.out ] && json_alone err.json "a warning with the image on standard output" &&
+  tr -d '\r' <err.json | python3 -c 'import json, sys; exit(0 if json.load(sys.stdin)["files"][0]["warnings"] else 1)' && ok
+run_piped apply sample.bin --json --bogus >out 2>err
+[ $? -eq 2 ] && json_alone out "a usage error in JSON on standard output" && ok
+
+finish
