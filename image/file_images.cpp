@@ -78,7 +78,7 @@ bool isEmptyArea(const std::vector<uint8_t>& bytes, uint32_t at, uint32_t length
     if (length == 0 || uint64_t{at} + length > bytes.size()) return false;
     const uint8_t first = bytes[at];
     if (first != kBlankByte && first != 0x00) return false;
-    return std::all_of(bytes.begin() + at, bytes.begin() + at + length,
+    return std::all_of(bytes.data() + at, bytes.data() + at + length,
                        [first](uint8_t b) { return b == first; });
 }
 
@@ -146,7 +146,7 @@ FileImages locateImages(const std::vector<uint8_t>& file) {
 }
 
 std::vector<uint8_t> imageAt(const std::vector<uint8_t>& file, uint32_t offset) {
-    return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + kRomSize);
+    return std::vector<uint8_t>(file.data() + offset, file.data() + offset + kRomSize);
 }
 
 Extraction extractImage(const std::vector<uint8_t>& file, HalfChoice choice) {
