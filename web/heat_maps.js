@@ -201,7 +201,8 @@ const CuxsumHeatMaps = (function () {
     bar.style.background = 'linear-gradient(to right, ' + STOPS.join(', ') + ')';
     const high = document.createElement('span');
     high.textContent = 'highest 0x' + hex2(scale.max) + ' (' + scale.max + ')';
-    key.append('Colour: ', low, bar, high, '; a cell outlined in black and white has changed.');
+    high.textContent += '.';
+    key.append('Colour: ', low, bar, high, ' A cell outlined in black and white has changed.');
     return key;
   }
 

@@ -152,6 +152,10 @@
     clearShown();
     opened = null;
     $('bar').hidden = false;
+    $('bar').className = 'bar';
+    $('headline').textContent = 'Opening ' + file.name + '…';
+    setStatus('');
+    renderActions([]);
     if (file.size > LARGEST_FILE) {
       showVerdictOnly(file.name, 'Not opened: ' + file.name + ' is too large',
         file.name + ' is ' + file.size + ' bytes, far larger than a 14CUX image (16 or 32 KiB).');
@@ -213,6 +217,8 @@
     renderFindings(report);
     $('report').textContent = report.lines.join('\n');
     $('more').hidden = false;
+    // An empty file has no bytes for a request to work on.
+    $('advanced').hidden = bytes.length === 0;
     renderMaps();
     renderPicture(bytes, report);
     if (fresh) fillFields(report, bytes.length);
@@ -291,8 +297,8 @@
     const lock = regionNamed('map_lock');
     const facts = document.createElement('p');
     facts.textContent = 'Map lock at ' + hex(lock.offset, 4) + ': ' + hex(maps.map_lock, 2) + ', ' +
-      maps.map_lock_meaning + '. Base idle ' + maps.base_idle + ' RPM. Rows run from the lowest ' +
-      'load (row 0) up; columns follow the RPM axis.';
+      maps.map_lock_meaning + '. Base idle ' + maps.base_idle + ' RPM. Row 0 is the lowest load; ' +
+      'the columns follow the RPM axis, as the tool prints them.';
     parent.appendChild(facts);
     parent.appendChild(CuxsumHeatMaps.legend(scale));
     const grids = document.createElement('div');
@@ -572,8 +578,13 @@
   $('apply-button').addEventListener('click', applyAdvanced);
   $('stop-button').addEventListener('click', async () => {
     ticket += 1;
+    compareTicket += 1;
     await CuxsumEngine.stop();
-    setStatus('Stopped.');
+    if (!current) {
+      showVerdictOnly('', 'Stopped: no file is open', 'Drop a file or pick one to start again.');
+      return;
+    }
+    setStatus('Stopped: ' + current.name + ' is as it was.');
     announce('Stopped.');
   });
 
@@ -635,7 +646,8 @@
     return wrap;
   }
 
-  function comparisonParts(parent, images, mapsA, mapsB, title) {
+  // `summarised`: the comparison's last line already says what changed, and nothing else does.
+  function comparisonParts(parent, images, mapsA, mapsB, title, summarised) {
     if (images.same) {
       const same = document.createElement('p');
       same.textContent = title + ': the same.';
@@ -643,7 +655,7 @@
       return;
     }
     const heading = document.createElement('h3');
-    heading.textContent = title + ': ' + images.summary;
+    heading.textContent = title + (summarised ? '' : ': ' + images.summary);
     parent.appendChild(heading);
     if (images.by_address) {
       const note = document.createElement('p');
@@ -714,10 +726,10 @@
     }
     if (c.comparable) {
       comparisonParts(body, c.images, result.maps_a, result.maps_b,
-        c.lower_halves ? 'The images the controller reads' : 'The images');
+        c.lower_halves ? 'The images the controller reads' : 'What changed', !c.lower_halves);
       if (c.lower_halves) {
         if (c.lower_halves.comparison) {
-          comparisonParts(body, c.lower_halves.comparison, null, null, 'The lower halves');
+          comparisonParts(body, c.lower_halves.comparison, null, null, 'The lower halves', false);
         } else {
           const p = document.createElement('p');
           p.textContent = 'The lower halves: ' + (c.lower_halves.same ? 'the same' : 'they differ') + '.';

@@ -794,6 +794,15 @@ class PageTest(unittest.TestCase):
                             and self.idle(), "the comparison")
             self.js("scrollTo(0, 0)")
             self.driver.save_screenshot(os.path.join(ARGS.screenshots, file_name))
+            if size == "desktop":
+                # The first image's maps, the changed cells outlined, with the bar out of the
+                # way.
+                self.js("document.getElementById('bar').style.position = 'static'")
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": DESKTOP[0], "height": 2400, "deviceScaleFactor": 1, "mobile": False})
+                self.driver.find_element(By.CSS_SELECTOR, "#maps .image-maps").screenshot(
+                    os.path.join(ARGS.screenshots, "maps.png"))
+                self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             self.load(self.index)
 
     def test_every_control_has_a_name(self):
