@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cuxsum_builtin_plugin.h"
+#include "cuxsum_file_actions.h"
 #include "cuxsum_image.h"
 #include "input_reader.h"
 #include "support/reference_calculation.h"
@@ -42,6 +43,23 @@ image::Request requestOf(const std::vector<std::string>& command, size_t size) {
     return r;
 }
 
+// Every action the verdict offers runs, and each that writes a checksum leaves every image of
+// the result summing right.
+void checkActions(const std::vector<uint8_t>& bytes, const image::Inspection& report) {
+    const image::FileVerdict verdict = image::fileVerdict(bytes, report);
+    require(!verdict.headline.empty(), "no headline");
+    require(!verdict.right || report.ok, "right while the inspection finds a fault");
+    for (const image::FileAction& action : verdict.actions) {
+        const image::ActionRun run = image::runAction(image::builtInPlugin(), bytes, action.kind);
+        require(run.refusal.empty() && run.outcome.result == CUXSUM_S_OK,
+                "an offered action fails");
+        if (action.kind == image::ActionKind::kTakeImage) continue;
+        for (const image::RomFacts& rom : image::inspect(run.outcome.after).roms) {
+            require(rom.sumOk(), "an action leaves a wrong sum");
+        }
+    }
+}
+
 void checkInspection(InputReader& input) {
     const uint8_t shape = input.byte();
     const size_t size = shape < 0x60 ? image::kRomSize : shape < 0xC0 ? image::kChipSize : shape;
@@ -54,6 +72,7 @@ void checkInspection(InputReader& input) {
     const image::Inspection report = image::inspect(bytes);
     const std::vector<std::string> lines = image::inspectionLines(report, "f.bin");
     require(!lines.empty(), "no report");
+    checkActions(bytes, report);
     if (report.kind == image::FileKind::kOther) return;
     require(report.ok == report.problems.empty(), "verdict and problems disagree");
     require(report.ok == report.fixCommands.empty(), "a fix without a fault, or no fix");

@@ -120,9 +120,10 @@ bool staleCopy(const Inspection& inspection) {
     return inspection.differsOnlyAtFixer;
 }
 
-// A lower half of its own: a second image, or data that is no copy.
-bool secondImage(const Inspection& inspection) {
-    return inspection.lower == LowerHalf::kDifferent && !staleCopy(inspection);
+// A lower half of its own: a second image, or data that is no copy. One that is all 0x00 holds
+// nothing, as a blank one does.
+bool secondImage(const FileImages& files, const Inspection& inspection) {
+    return inspection.lower == LowerHalf::kDifferent && !staleCopy(inspection) && !files.lowerEmpty;
 }
 
 void judgeChip(const FileImages& files, const Inspection& inspection, FileVerdict* v) {
@@ -135,7 +136,7 @@ void judgeChip(const FileImages& files, const Inspection& inspection, FileVerdic
         v->headline = "The copy in the lower half is out of date";
         v->actions.push_back(refreshCopy());
         v->actions.push_back(useLowerHalf());
-    } else if (secondImage(inspection) && anySumWrong(inspection)) {
+    } else if (secondImage(files, inspection) && anySumWrong(inspection)) {
         v->headline = upperWrong ? "Checksum wrong: the controller would log fault 29"
                                  : "Checksum wrong in the lower image";
         v->actions.push_back(fixInPlace());

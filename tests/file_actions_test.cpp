@@ -67,6 +67,8 @@ TEST(FileVerdict, OffersTheActionsThatFitWhatTheFileIs) {
         {"bin stack, wrong", joined({i.wrong, i.wrong}), "fault 29", false, "fix", ""},
         {"bin stack, right", joined({i.right, i.right}), "Image looks right", true, "", ""},
         {"blank lower half, wrong", joined({i.blank, i.wrong}), "fault 29", false, "fix", ""},
+        {"lower half all 0x00, wrong", joined({std::vector<uint8_t>(image::kRomSize), i.wrong}),
+         "fault 29", false, "fix", ""},
         {"out-of-date copy", joined({i.staleFixer, i.right}), "out of date", false,
          "refresh-copy use-lower-half", "refresh-copy use-lower-half"},
         {"two images, upper wrong", joined({i.other, i.wrong}), "fault 29", false,

@@ -12,7 +12,7 @@
 namespace cuxsum::image {
 
 enum class ActionKind {
-    kFix,                 // the settled run of the layout the size picks: `apply FILE`
+    kFix,                 // the settled run of the layout of the file's size: `apply FILE`
     kFixInPlace,          // a chip of two images: each fixed in its own half, method 0 over it
     kRefreshCopy,         // an out-of-date copy: `apply FILE --layout chip32`
     kUseLowerHalf,        // an out-of-date copy: the chip remade from its lower half
