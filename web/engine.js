@@ -14,7 +14,6 @@ const CuxsumEngine = (function () {
   let nextId = 1;
   let ready = null; // a promise of the plug-in's info once the module is up
   let staleAfterWork = false;
-  let starts = 0;
 
   function workerSource() {
     return cuxsumModuleFactory.toString() + '\n' + cuxsumWorker.toString() +
@@ -79,7 +78,6 @@ const CuxsumEngine = (function () {
   }
 
   function start() {
-    starts += 1;
     let attempt;
     try {
       attempt = startWorker();
@@ -127,8 +125,6 @@ const CuxsumEngine = (function () {
     // Stops whatever is running, for a newer choice or the visitor's Stop.
     stop: () => (pending.size ? restart() : ready),
     busy: () => pending.size > 0,
-    // How many modules were started, for the visitor's curiosity and the page's tests alike.
-    starts: () => starts,
     inWorker: () => typeof Worker !== 'undefined' && port instanceof Worker,
   };
 })();

@@ -35,9 +35,14 @@
   }
 
   function announce(text) {
-    // Emptied first, so that the same words said again are heard again.
-    $('announce').textContent = '';
-    requestAnimationFrame(() => { $('announce').textContent = text; });
+    const region = $('announce');
+    if (region.textContent !== text) {
+      region.textContent = text;
+      return;
+    }
+    // The same words again are heard again only once the region has changed in between.
+    region.textContent = '';
+    setTimeout(() => { region.textContent = text; }, 100);
   }
 
   // A message shows beside what it is about, brought into view so that it is never missed.
@@ -179,7 +184,9 @@
     const bytes = answer.bytes || content;
     show(bytes, file.name, answer.report, true);
     const read = answer.shape.format_name === 'binary' ? '' : ', read as ' + answer.shape.format_name;
-    setStatus(file.name + ': ' + plural(bytes.length, 'byte', 'bytes') + read + '.' + (note ? ' ' + note : ''));
+    const what = answer.report.file.description ? ', ' + answer.report.file.description : '';
+    setStatus(file.name + ': ' + plural(bytes.length, 'byte', 'bytes') + read + what + '.' +
+      (note ? ' ' + note : ''));
     announceVerdict(file.name, answer.report, note);
     return true;
   }

@@ -22,6 +22,7 @@ import unittest
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -631,6 +632,11 @@ class PageTest(unittest.TestCase):
         readout = self.driver.find_element(By.CSS_SELECTOR, "#maps .readout").text
         value = self.tune[1]
         self.assertEqual(readout, "Row 0, column 1 (5000 RPM): 0x%02X (%d)" % (value, value))
+        other = self.driver.find_elements(By.CSS_SELECTOR, "#maps table")[1].find_element(
+            By.CSS_SELECTOR, "td[data-row='7'][data-column='15']")
+        ActionChains(self.driver).move_to_element(other).perform()
+        readouts = self.driver.find_elements(By.CSS_SELECTOR, "#maps .readout")
+        self.assertTrue(readouts[1].text.startswith("Row 7, column 15 (200 RPM): 0x"), readouts[1].text)
         # One stop for Tab per grid: the rest are reached with the arrows.
         stops = self.js("return document.querySelectorAll('#maps td[tabindex=\"0\"]').length")
         self.assertEqual(stops, 6)
