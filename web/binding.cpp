@@ -542,8 +542,8 @@ const char* quantityName(image::Quantity quantity) {
     }
 }
 
-// The layout table, for the picture of each image's tail.
-val imageRegions() {
+// The layout table, for the picture of each image's tail, with the sizes of an image and a chip.
+val layoutTable() {
     val regions = val::array();
     for (const image::ImageRegion& region : image::imageRegions()) {
         val one = val::object();
@@ -556,7 +556,11 @@ val imageRegions() {
         one.set("tail", region.tail);
         regions.call<void>("push", one);
     }
-    return regions;
+    val table = val::object();
+    table.set("regions", regions);
+    table.set("rom_size", image::kRomSize);
+    table.set("chip_size", image::kChipSize);
+    return table;
 }
 
 // The plug-in's name and version, for the page's footer.
@@ -583,6 +587,6 @@ EMSCRIPTEN_BINDINGS(cuxsum) {
     emscripten::function("applyRequest", &applyRequest);
     emscripten::function("encodeFile", &encodeFile);
     emscripten::function("compareWith", &compareWith);
-    emscripten::function("imageRegions", &imageRegions);
+    emscripten::function("layoutTable", &layoutTable);
     emscripten::function("pluginInfo", &pluginInfo);
 }

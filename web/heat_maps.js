@@ -96,7 +96,7 @@ const CuxsumHeatMaps = (function () {
     const moves = {
       ArrowUp: [row - 1, column], ArrowDown: [row + 1, column],
       ArrowLeft: [row, column - 1], ArrowRight: [row, column + 1],
-      Home: [row, 0], End: [row, 15],
+      Home: [row, 0], End: [row, Number(table.dataset.columns) - 1],
     };
     const move = moves[event.key];
     if (!move) return;
@@ -116,6 +116,7 @@ const CuxsumHeatMaps = (function () {
     const table = document.createElement('table');
     table.setAttribute('role', 'grid');
     table.dataset.map = String(map.map);
+    table.dataset.columns = String(map.cells[0].length);
     const caption = document.createElement('caption');
     caption.textContent = captionOf(map) + (options.selected ? '; the map lock holds the controller to this map' : '');
     table.appendChild(caption);

@@ -21,6 +21,8 @@
   const plural = (count, one, many) => count + ' ' + (count === 1 ? one : many);
 
   let regions = []; // the image library's layout table
+  let romSize = 0; // the size of one image, and of a chip, as the library gives them
+  let chipSize = 0;
   let ticket = 0; // the newest choice of file; answers for older ones are dropped
   let opened = null; // { name, base, ext, shape }: the file as the visitor gave it
   let current = null; // { bytes, name, report }: the image the page shows
@@ -271,9 +273,9 @@
   // ---- The fuel maps
 
   function imageTitle(report, offset) {
-    if (report.kind !== 'chip32') return 'The image ' + range(offset, 0x4000);
-    return offset ? 'Upper image ' + range(offset, 0x4000) + ', the one the controller reads'
-      : 'Lower image ' + range(offset, 0x4000);
+    if (report.kind !== 'chip32') return 'The image ' + range(offset, romSize);
+    return offset ? 'Upper image ' + range(offset, romSize) + ', the one the controller reads'
+      : 'Lower image ' + range(offset, romSize);
   }
 
   function regionNamed(quantity) {
@@ -369,12 +371,12 @@
     grid.className = 'tail';
     const heading = document.createElement('p');
     heading.className = 'tail-heading';
-    heading.textContent = title + ', bytes ' + range(base + first, 0x4000 - first);
+    heading.textContent = title + ', bytes ' + range(base + first, romSize - first);
     grid.appendChild(heading);
     const cells = document.createElement('div');
     cells.className = 'tail-cells';
     cells.setAttribute('role', 'list');
-    for (let offset = first; offset < 0x4000; offset++) {
+    for (let offset = first; offset < romSize; offset++) {
       const place = tail.find((region) => offset >= region.offset && offset < region.offset + region.length);
       const cell = document.createElement('span');
       cell.setAttribute('role', 'listitem');
@@ -399,7 +401,7 @@
     $('picture-section').hidden = !report.layout;
     if (!report.layout) return;
     const size = bytes.length;
-    const chip = size === 0x8000;
+    const chip = size === chipSize;
     const width = 1000;
     const x = (offset) => (offset * width) / size;
     const request = report.layout.request;
@@ -413,9 +415,9 @@
     }
 
     // The strip's text alternative says what its shapes show.
-    let words = chip ? 'A 32 KiB chip: lower half ' + range(0, 0x4000) + ' ' +
-      LOWER_WORDS[report.lower_half] + ', upper half ' + range(0x4000, 0x4000) +
-      ' the image the controller reads' : 'A 16 KiB image ' + range(0, 0x4000);
+    let words = chip ? 'A 32 KiB chip: lower half ' + range(0, romSize) + ' ' +
+      LOWER_WORDS[report.lower_half] + ', upper half ' + range(romSize, romSize) +
+      ' the image the controller reads' : 'A 16 KiB image ' + range(0, romSize);
     if (chip && report.differing_bytes) {
       words += '; ' + plural(report.differing_bytes, 'byte differs', 'bytes differ') +
         ' between the halves, the first at ' + hex(report.first_difference, 4);
@@ -426,16 +428,16 @@
       preserveAspectRatio: 'none', role: 'img', 'aria-label': words + '.' });
     svg(strip, 'rect', { x: x(request.start), y: 0, width: x(request.end + 1) - x(request.start),
       height: 14, class: 'region' }, 'region ' + hex(request.start, 4) + '..' + hex(request.end, 4));
-    for (let base = 0; base < size; base += 0x4000) {
+    for (let base = 0; base < size; base += romSize) {
       const lower = chip && base === 0;
-      svg(strip, 'rect', { x: x(base), y: 20, width: x(0x4000) - 2, height: 48,
+      svg(strip, 'rect', { x: x(base), y: 20, width: x(romSize) - 2, height: 48,
         class: 'half ' + (lower ? 'lower ' + report.lower_half : 'upper') },
-      (chip ? (lower ? 'lower half ' : 'upper half ') : 'image ') + range(base, 0x4000));
+      (chip ? (lower ? 'lower half ' : 'upper half ') : 'image ') + range(base, romSize));
       svg(strip, 'rect', { x: x(base + tailStart) - 4, y: 72, width: 4, height: 18, class: 'marker' },
-        'the tail at ' + range(base + tailStart, 0x4000 - tailStart));
+        'the tail at ' + range(base + tailStart, romSize - tailStart));
     }
     for (const [first, last] of runs) {
-      for (const base of [0, 0x4000]) {
+      for (const base of [0, romSize]) {
         svg(strip, 'rect', { x: x(base + first), y: 20, width: Math.max(x(last - first + 1), 1.5),
           height: 48, class: 'diff' }, 'differs: ' + hex(base + first, 4) + '..' + hex(base + last, 4));
       }
@@ -453,13 +455,13 @@
     legendItem('region', 'region ' + hex(request.start, 4) + '..' + hex(request.end, 4) +
       ' (method ' + request.method + '), checksum at ' + hex(request.store, 4));
     if (chip) {
-      legendItem('lower ' + report.lower_half, 'lower half ' + range(0, 0x4000) + ': ' + LOWER_WORDS[report.lower_half]);
-      legendItem('upper', 'upper half ' + range(0x4000, 0x4000) + ': the image the controller reads');
+      legendItem('lower ' + report.lower_half, 'lower half ' + range(0, romSize) + ': ' + LOWER_WORDS[report.lower_half]);
+      legendItem('upper', 'upper half ' + range(romSize, romSize) + ': the image the controller reads');
       legendItem('diff', plural(report.differing_bytes, 'byte differs', 'bytes differ') + ' between the halves' +
         (report.differing_bytes ? ', first at ' + hex(report.first_difference, 4) : '') +
         '; in the tails such a byte is outlined');
     } else {
-      legendItem('upper', 'the 16 KiB image ' + range(0, 0x4000));
+      legendItem('upper', 'the 16 KiB image ' + range(0, romSize));
     }
     const named = new Set();
     for (const region of tail) {
@@ -839,7 +841,10 @@
 
   setStatus('Loading the checksum module…');
   CuxsumEngine.start().then(async (info) => {
-    regions = await CuxsumEngine.call('imageRegions', []);
+    const table = await CuxsumEngine.call('layoutTable', []);
+    regions = table.regions;
+    romSize = table.rom_size;
+    chipSize = table.chip_size;
     if (info.result === 0) {
       $('plugin-info').textContent = 'Plug-in: ' + info.name + ', version ' + info.version +
         ', compiled to WebAssembly' + (CuxsumEngine.inWorker() ? ' and run in a Web Worker.' : '.');

@@ -790,6 +790,40 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.find("report").get_attribute("role"), "region")
         self.assertIn("tune.bin and tune2.bin differ", self.text("announce"))
 
+    def test_marks_stand_out_three_to_one(self):
+        # Every mark against what it lies on: the strip's marks against the halves and the page,
+        # and the rings of changed and differing cells against the cells' own colours.
+        self.drop(["two.bin", "stale.bin"])
+        self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                        and self.idle(), "the comparison")
+        weak = self.js("""
+            const rgb = (c) => c.match(/[0-9.]+/g).slice(0, 3).map(Number);
+            const lum = (c) => { const [r, g, b] = rgb(c).map((v) => { v /= 255;
+                return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+                return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+            const ratio = (a, b) => { const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+                return (x + 0.05) / (y + 0.05); };
+            const style = (selector) => getComputedStyle(document.querySelector(selector));
+            const page = getComputedStyle(document.body).backgroundColor;
+            const weak = [];
+            const check = (what, a, b) => { if (ratio(a, b) < 3) weak.push(what + ' ' + ratio(a, b)); };
+            for (const half of ['.strip .half.upper', '.strip .half.lower']) {
+                check('differing bytes on ' + half, style('.strip .diff').fill, style(half).fill);
+                check('outline of ' + half, style(half).stroke, page);
+            }
+            check('tail marker', style('.strip .marker').fill, page);
+            check('region', style('.strip .region').fill, page);
+            for (const cell of document.querySelectorAll('td.changed, .cell.differs')) {
+                const s = getComputedStyle(cell);
+                const ring = Math.max(ratio(s.borderTopColor, s.backgroundColor),
+                                      ratio('rgb(255, 255, 255)', s.backgroundColor));
+                if (ring < 3) weak.push('ring on ' + s.backgroundColor + ' ' + ring);
+            }
+            return [weak, document.querySelectorAll('td.changed, .cell.differs').length];
+        """)
+        self.assertEqual(weak[0], [])
+        self.assertGreater(weak[1], 0)
+
     def test_screenshots_for_the_readme(self):
         os.makedirs(ARGS.screenshots, exist_ok=True)
         for size, file_name in (("desktop", "desktop.png"), ("phone", "phone.png")):
