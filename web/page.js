@@ -106,10 +106,13 @@
     }
   }
 
+  let reading = null; // the FileReader of the file being opened, given up for a newer choice
+
   // The file's bytes, read with a progress bar for a large one.
   function readBytes(file) {
     return new Promise((resolve, reject) => {
       const reader = new FileReader();
+      reading = reader;
       beginWork('Reading ' + file.name + '…');
       reader.onprogress = (event) => {
         if (event.lengthComputable) {
@@ -119,6 +122,7 @@
       };
       reader.onload = () => { endWork(); resolve(new Uint8Array(reader.result)); };
       reader.onerror = () => { endWork(); reject(reader.error); };
+      reader.onabort = () => { endWork(); resolve(null); };
       reader.readAsArrayBuffer(file);
     });
   }
@@ -155,6 +159,7 @@
   // Opens one file; true when it was opened and is still the newest choice.
   async function openFile(file, note) {
     const mine = ++ticket;
+    if (reading && reading.readyState === FileReader.LOADING) reading.abort();
     await CuxsumEngine.stop();
     clearShown();
     opened = null;
@@ -164,7 +169,7 @@
     setStatus('');
     renderActions([]);
     if (file.size > LARGEST_FILE) {
-      showVerdictOnly(file.name, 'Not opened: ' + file.name + ' is too large',
+      showVerdictOnly('Not opened: ' + file.name + ' is too large',
         file.name + ' is ' + file.size + ' bytes, far larger than a 14CUX image (16 or 32 KiB).');
       return false;
     }
@@ -172,14 +177,14 @@
     try {
       content = await readBytes(file);
     } catch (error) {
-      if (mine === ticket) showVerdictOnly(file.name, 'Not opened: ' + file.name, String(error));
+      if (mine === ticket) showVerdictOnly('Not opened: ' + file.name, String(error));
       return false;
     }
-    if (mine !== ticket) return false;
+    if (!content || mine !== ticket) return false;
     const answer = await work('openFile', [content, file.name], 'Checking ' + file.name + '…');
     if (!answer || mine !== ticket) return false;
     if (answer.error !== undefined) {
-      showVerdictOnly(file.name, 'Not a valid ' + answer.shape.format_name + ' file', answer.error);
+      showVerdictOnly('Not a valid ' + answer.shape.format_name + ' file', answer.error);
       return false;
     }
     opened = Object.assign({ name: file.name, shape: answer.shape }, namesOf(file.name, answer.shape));
@@ -194,7 +199,7 @@
   }
 
   // A file the page has nothing more to say about than why.
-  function showVerdictOnly(name, headline, why) {
+  function showVerdictOnly(headline, why) {
     $('headline').textContent = headline;
     $('bar').className = 'bar wrong';
     setStatus(why);
@@ -588,9 +593,10 @@
   $('stop-button').addEventListener('click', async () => {
     ticket += 1;
     compareTicket += 1;
+    if (reading && reading.readyState === FileReader.LOADING) reading.abort();
     await CuxsumEngine.stop();
     if (!current) {
-      showVerdictOnly('', 'Stopped: no file is open', 'Drop a file or pick one to start again.');
+      showVerdictOnly('Stopped: no file is open', 'Drop a file or pick one to start again.');
       return;
     }
     setStatus('Stopped: ' + current.name + ' is as it was.');
@@ -779,7 +785,7 @@
       return;
     }
     const content = await readBytes(file);
-    if (mine !== compareTicket) return;
+    if (!content || mine !== compareTicket) return;
     await runComparison(content, file.name);
   }
 
@@ -853,6 +859,6 @@
     setStatus('');
   }, (error) => {
     $('bar').hidden = false;
-    showVerdictOnly('', 'The checksum module did not load', String(error));
+    showVerdictOnly('The checksum module did not load', String(error));
   });
 })();
