@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cuxsum_builtin_plugin.h"
+#include "cuxsum_file_actions.h"
 #include "cuxsum_image.h"
 #include "input_reader.h"
 #include "support/reference_calculation.h"
@@ -102,6 +103,23 @@ void plausibleTail(std::vector<uint8_t>* bytes, size_t base) {
     }
 }
 
+// Every action the verdict offers runs, and each that writes a checksum leaves every image of
+// the result summing right.
+void checkActions(const std::vector<uint8_t>& bytes, const image::Inspection& report) {
+    const image::FileVerdict verdict = image::fileVerdict(bytes, report);
+    require(!verdict.headline.empty(), "no headline");
+    require(!verdict.right || report.ok, "right while the inspection finds a fault");
+    for (const image::FileAction& action : verdict.actions) {
+        const image::ActionRun run = image::runAction(image::builtInPlugin(), bytes, action.kind);
+        require(run.refusal.empty() && run.outcome.result == CUXSUM_S_OK,
+                "an offered action fails");
+        if (action.kind == image::ActionKind::kTakeImage) continue;
+        for (const image::RomFacts& rom : image::inspect(run.outcome.after).roms) {
+            require(rom.sumOk(), "an action leaves a wrong sum");
+        }
+    }
+}
+
 void checkInspection(InputReader& input) {
     const uint8_t shape = input.byte();
     const uint8_t variant = input.byte();
@@ -137,6 +155,7 @@ void checkInspection(InputReader& input) {
     const std::vector<std::string> lines =
         image::inspectionLines(report, "f.bin", image::HostStyle::kPosix);
     require(!lines.empty(), "no report");
+    checkActions(bytes, report);
     if (report.kind == image::FileKind::kOther) return;
     require(report.ok == report.problems.empty(), "verdict and problems disagree");
     require(!report.ok || report.fixes.empty(), "a fix without a fault");

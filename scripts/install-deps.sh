@@ -28,6 +28,11 @@ case "$job" in
   test) wanted=("${test_packages[@]}") ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;
 esac
+# npm installs axe-core for the page's tests. A machine's own Node.js may bring npm with it (and
+# then conflict with Debian's npm package): Debian's is installed only where there is no npm.
+if [ "$job" = test ] && ! command -v npm >/dev/null; then
+  wanted+=(npm)
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

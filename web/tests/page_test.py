@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """page_test.py: the built page driven in headless Chromium, its results held against the tool's.
 
-Usage: page_test.py --site DIR --tool CUXSUM --make-sample SCRIPT [--screenshot DIR]
-The page is opened from file:// as a user opens it, and once from a local static server.
+Usage: page_test.py --site DIR --tool CUXSUM --make-sample SCRIPT --axe AXE_JS [--screenshots DIR]
+The page is opened from file:// as a visitor opens it, and once from a local static server.
+axe-core checks each state of the page; the screenshots at desktop and phone width are kept in
+--screenshots for the README.
 """
 import argparse
 import functools
@@ -18,21 +20,26 @@ import time
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
 ROM_SIZE = 0x4000
+DESKTOP = (1366, 900)
+PHONE = (390, 844)
 
 
-def start_browser(downloads, width=1000, height=900):
+def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--disable-dev-shm-usage",
-                 f"--window-size={width},{height}",
+                 "--window-size=%d,%d" % DESKTOP,
                  "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=downloads)):
         options.add_argument(flag)
     # Chromium's sandbox cannot start as root; as any other user it stays on.
@@ -63,21 +70,94 @@ def run_tool(*arguments, cwd):
     return subprocess.run([ARGS.tool, *arguments], cwd=cwd, capture_output=True, text=True)
 
 
+# ---- Made-up files (no byte of a real ROM)
+
+def word(image, at, value):
+    image[at] = value >> 8 & 0xFF
+    image[at + 1] = value & 0xFF
+
+
+def made_up_tune(base, lock=0x00):
+    """The sample with smooth fuel maps and a plausible RPM axis, for maps worth looking at."""
+    image = bytearray(base)
+    rpms = [5500, 5000, 4500, 4000, 3500, 3000, 2600, 2200, 1900, 1600, 1300, 1000, 800, 600,
+            400, 200]
+    for n, start in enumerate((0x0000, 0x0267, 0x0379, 0x048B, 0x059D, 0x06AF)):
+        for row in range(8):
+            for column, rpm in enumerate(rpms):
+                image[start + row * 16 + column] = min(255, 30 + row * 20 + rpm * 70 // 5500 + n * 5)
+        word(image, start + 0x80, 0x6000 + n * 0x200)
+        if n:
+            image[start + 0x10A] = 0x50 + n
+            image[start + 0x10B] = 0x10
+            word(image, start + 0x10C, 7500000 // 5800)
+    for column, rpm in enumerate(rpms):
+        word(image, 0x0800 + column * 4, 7500000 // rpm)
+    word(image, 0x0176, 600)
+    image[0x07C1] = lock
+    return bytes(image)
+
+
+def retuned(tune):
+    """The tune with cells of map 5 richer, its rev limit higher and a byte of code changed."""
+    image = bytearray(tune)
+    for row in (2, 3):
+        for column in (4, 5, 6):
+            image[0x06AF + row * 16 + column] += 6
+    word(image, 0x06AF + 0x10C, 7500000 // 6000)
+    image[0x2000] ^= 0x0F
+    return bytes(image)
+
+
+def intel_hex(data):
+    lines = []
+    for at in range(0, len(data), 32):
+        chunk = data[at:at + 32]
+        record = bytes([len(chunk), at >> 8 & 0xFF, at & 0xFF, 0]) + chunk
+        lines.append(":%s%02X" % (record.hex().upper(), -sum(record) & 0xFF))
+    lines.append(":00000001FF")
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def s_records(data):
+    lines = ["S0030000FC"]
+    for at in range(0, len(data), 32):
+        chunk = data[at:at + 32]
+        record = bytes([len(chunk) + 3, at >> 8 & 0xFF, at & 0xFF]) + chunk
+        lines.append("S1%s%02X" % (record.hex().upper(), ~sum(record) & 0xFF))
+    lines.append("S9030000FC")
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="cuxsum-web-")
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)
-        # The sample as a 16 KiB image, and a chip holding it in its upper half over an erased
-        # lower half, as a fresh 27C256 with the dump written in.
         subprocess.run([ARGS.make_sample, cls.path("sample.bin")], check=True)
-        with open(cls.path("sample.bin"), "rb") as f:
-            cls.sample = f.read()
+        cls.sample = cls.read("sample.bin")
         assert len(cls.sample) == ROM_SIZE, "make-sample.sh made %d bytes" % len(cls.sample)
-        cls.write("chip.bin", b"\xff" * ROM_SIZE + cls.sample)
+        done = run_tool("apply", "sample.bin", "--output", "fixed.bin", cwd=cls.work)
+        assert done.returncode == 0, done.stderr
+        fixed = cls.read("fixed.bin")
+        blank = b"\xff" * ROM_SIZE
+        stale = bytearray(fixed)
+        stale[0x3FEB] ^= 0x01
+        # A fresh 27C256 with the dump in its upper half; a chip of two images; a bin stack whose
+        # copy is out of date; an image written at the chip's start; a 27C256 read as a 27C512.
+        cls.write("chip.bin", blank + cls.sample)
+        cls.write("two.bin", bytes(b ^ 0x5A for b in cls.sample) + cls.sample)
+        cls.write("stale.bin", bytes(stale) + fixed)
+        cls.write("low.bin", cls.sample + blank)
+        cls.write("read64.bin", (blank + cls.sample) * 2)
+        cls.tune = made_up_tune(cls.sample)
+        cls.write("tune.bin", cls.tune)
+        cls.write("tune2.bin", retuned(cls.tune))
         cls.driver = start_browser(cls.downloads)
         cls.index = "file://" + os.path.join(os.path.abspath(ARGS.site), "index.html")
+        with open(ARGS.axe, encoding="utf-8") as f:
+            cls.axe_source = f.read()
 
     @classmethod
     def tearDownClass(cls):
@@ -94,12 +174,18 @@ class PageTest(unittest.TestCase):
             f.write(data)
         return cls.path(name)
 
+    @classmethod
+    def read(cls, name):
+        with open(cls.path(name), "rb") as f:
+            return f.read()
+
     def setUp(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.load(self.index)
 
     def tearDown(self):
-        # Nothing may leave the browser once the page is up: only the page's own blob: downloads
-        # are allowed, and those never reach a network.
+        # Nothing may leave the browser once the page is up: only the page's own blob: URLs (its
+        # worker, its downloads) are allowed, and those never reach a network.
         stray = [url for url in requests_seen(self.driver) if not url.startswith("blob:")]
         self.assertEqual(stray, [], "requests after the page loaded")
         # Nor is the image kept: the browser's storage stays empty.
@@ -112,12 +198,14 @@ class PageTest(unittest.TestCase):
         errors = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [], "errors in the page's console")
 
+    # ---- Driving the page
+
     def load(self, url):
         self.driver.get(url)
         try:
-            WebDriverWait(self.driver, 10).until(
+            WebDriverWait(self.driver, 20).until(
                 lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
-        except Exception:
+        except TimeoutException:
             self.fail("the page did not get ready: %r, console: %r" % (
                 self.driver.execute_script("return document.body.innerText"),
                 self.driver.get_log("browser")))
@@ -128,45 +216,77 @@ class PageTest(unittest.TestCase):
     def find(self, element_id):
         return self.driver.find_element(By.ID, element_id)
 
+    def js(self, script, *arguments):
+        return self.driver.execute_script(script, *arguments)
+
+    def idle(self):
+        return self.js("return document.querySelector('main').getAttribute('aria-busy') !== 'true'"
+                       " && !CuxsumEngine.busy()")
+
+    def wait_until(self, condition, what, timeout=20):
+        try:
+            WebDriverWait(self.driver, timeout).until(lambda d: condition())
+        except TimeoutException:
+            self.fail("waited for %s; the page says: %r" % (what, self.text("bar")))
+
+    def wait_for_report(self, name):
+        self.wait_until(lambda: self.report().startswith(name + ":") and self.idle(),
+                        "the report of " + name)
+
     def open_file(self, name, data=None):
-        """Picks the file through the file input, as a keyboard user does."""
+        """Picks the file through the file input, as a keyboard visitor does."""
         path = self.write(name, data) if data is not None else self.path(name)
         self.find("file-input").send_keys(path)
         self.wait_for_report(name)
 
-    def drop_file(self, name):
-        """Drops the file onto the drop zone, as a mouse user does."""
-        with open(self.path(name), "rb") as f:
-            data = list(f.read())
-        self.driver.execute_script("""
-            const [name, bytes] = arguments;
+    def drop(self, names, target="document.body"):
+        """Drops the files onto the page, as a mouse visitor does."""
+        files = [[name, list(self.read(name))] for name in names]
+        self.js("""
             const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(bytes)], name));
-            const zone = document.getElementById('drop-zone');
-            zone.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-        """, name, data)
-        self.wait_for_report(name)
-
-    def wait_for_report(self, name):
-        WebDriverWait(self.driver, 10).until(
-            lambda d: d.find_element(By.ID, "report").text.startswith(name + ":"))
+            for (const [name, bytes] of arguments[0]) {
+                transfer.items.add(new File([new Uint8Array(bytes)], name));
+            }
+            const at = %s;
+            at.dispatchEvent(new DragEvent('dragenter', {dataTransfer: transfer, bubbles: true}));
+            at.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """ % target, files)
 
     def report(self):
         return self.find("report").get_attribute("textContent")
 
-    def refusal(self):
-        element = self.find("refusal")
+    def text(self, element_id):
+        return self.find(element_id).get_attribute("textContent")
+
+    def message(self, element_id="message"):
+        element = self.find(element_id)
         return element.get_attribute("textContent") if element.is_displayed() else ""
+
+    def actions(self):
+        return [b.get_attribute("id")[len("action-"):] for b in
+                self.driver.find_elements(By.CSS_SELECTOR, "#actions button.action")]
 
     def press(self, button_id):
         self.find(button_id).click()
+        self.wait_until(self.idle, "the page to finish " + button_id)
+
+    def act(self, action, confirm=None):
+        """Presses an action's button; `confirm` answers the question it must ask (or not)."""
+        self.find("action-" + action).click()
+        if confirm is None:
+            self.assertFalse(self.find("confirm-dialog").is_displayed(), action + " asked")
+        else:
+            self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+            self.find("confirm-button" if confirm else "cancel-button").click()
+        self.wait_until(self.idle, "the page to finish " + action)
 
     def download(self, name):
         """Presses Download and returns the bytes that arrive as NAME."""
         target = os.path.join(self.downloads, name)
         if os.path.exists(target):
             os.remove(target)
-        self.press("download-button")
+        self.assertEqual(self.find("download-button").text, "Download " + name)
+        self.find("download-button").click()
         deadline = time.monotonic() + 20
         while not os.path.exists(target) or os.path.exists(target + ".crdownload"):
             self.assertLess(time.monotonic(), deadline, "no download of " + name)
@@ -174,9 +294,9 @@ class PageTest(unittest.TestCase):
         with open(target, "rb") as f:
             return f.read()
 
-    def tool_result(self, name, *arguments):
+    def tool_result(self, name, *arguments, output=None):
         """The bytes `cuxsum ARGUMENTS --output OUT` writes for the file NAME."""
-        output = self.path("tool-" + name)
+        output = self.path(output or "tool-" + name)
         if os.path.exists(output):
             os.remove(output)
         done = run_tool(*arguments, "--output", output, cwd=self.work)
@@ -184,11 +304,21 @@ class PageTest(unittest.TestCase):
         with open(output, "rb") as f:
             return f.read()
 
-    def assert_tool_calls_ok(self, data):
-        checked = self.write("downloaded.bin", data)
+    def assert_tool_calls_ok(self, data, name="downloaded.bin"):
+        checked = self.write(name, data)
         done = run_tool("inspect", checked, cwd=self.work)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertIn(": OK", done.stdout)
+
+    def call_module(self, name, *arguments):
+        """The module's own answer, through the page's engine: byte strings go as Uint8Arrays."""
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const [name, args] = arguments;
+            const values = args.map((a) => a && a.bytes ? new Uint8Array(a.bytes) : a);
+            CuxsumEngine.call(name, values).then((value) => done(JSON.parse(JSON.stringify(value,
+                (key, v) => v instanceof Uint8Array ? Array.from(v) : v))));
+        """, name, [{"bytes": list(a)} if isinstance(a, bytes) else a for a in arguments])
 
     def fill_request(self, method="0", start="0x0000", end="0x3FFF", store="0x3FEB", bits="8"):
         if not self.find("advanced").get_attribute("open"):
@@ -198,52 +328,189 @@ class PageTest(unittest.TestCase):
             box = self.find(field + "-input")
             box.clear()
             box.send_keys(value)
-        self.driver.execute_script("document.getElementById('bits-input').value = arguments[0]",
-                                   bits)
+        self.js("document.getElementById('bits-input').value = arguments[0]", bits)
+
+    def fields(self):
+        return [self.find(f + "-input").get_attribute("value")
+                for f in ("method", "start", "end", "store", "bits")]
+
+    def use_phone(self):
+        width, height = PHONE
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+        self.load(self.index)
+
+    def in_view(self, element_id):
+        return self.js("""
+            const box = document.getElementById(arguments[0]).getBoundingClientRect();
+            // A pixel's slack: a box brought into view may end a fraction below the fold.
+            return box.top >= -1 && box.bottom <= innerHeight + 1 && box.height > 0;
+        """, element_id)
+
+    def axe_violations(self):
+        """Serious and critical violations axe-core finds on the page as it stands."""
+        if not self.js("return typeof axe !== 'undefined'"):
+            self.js(self.axe_source)
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {preload: false}).then((result) => done(result.violations
+                .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+                .map((v) => v.id + ': ' + v.help + ' at ' +
+                    v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', '))));
+        """)
+
+    # ---- Verdict and actions
 
     def test_fix_gives_the_tools_bytes(self):
-        for name, opener in (("sample.bin", self.open_file), ("chip.bin", self.drop_file)):
+        for name, opener in (("sample.bin", self.open_file),
+                             ("chip.bin", lambda n: (self.drop([n]), self.wait_for_report(n)))):
             with self.subTest(name):
                 opener(name)
-                # The report is the tool's, line for line.
+                # The report in Details is the tool's, line for line; the headline says it in
+                # words.
                 inspected = run_tool("inspect", name, cwd=self.work)
                 self.assertEqual(self.report(), inspected.stdout.rstrip("\n"))
                 self.assertIn(name + ": FAILED", self.report())
-                self.assertEqual(self.refusal(), "")
+                self.assertEqual(self.text("headline"),
+                                 "Checksum wrong: the controller would log fault 29")
+                self.assertIn("Checksum wrong", self.text("announce"))
+                self.assertEqual(self.actions()[0], "fix")
 
-                self.press("fix-button")
-                self.assertEqual(self.refusal(), "")
+                self.act("fix")
+                self.assertEqual(self.message(), "")
                 fixed_name = name[:-4] + "-fixed.bin"
                 self.assertIn(fixed_name + ": OK", self.report())
+                self.assertEqual(self.text("headline"), "Image looks right")
+                # A right image is offered no Fix.
+                self.assertNotIn("fix", self.actions())
                 fixed = self.download(fixed_name)
                 self.assertEqual(fixed, self.tool_result(name, "apply", name))
                 self.assert_tool_calls_ok(fixed)
 
-    def test_stack_gives_the_tools_chip(self):
+    def test_stack_gives_the_tools_chip_and_is_offered_once(self):
         self.open_file("sample.bin")
-        self.press("stack-button")
-        self.assertEqual(self.refusal(), "")
+        self.act("make-chip")
         chip = self.download("sample-chip.bin")
         self.assertEqual(chip, self.tool_result("sample.bin", "stack", "sample.bin"))
         self.assert_tool_calls_ok(chip)
+        # The chip is no dump: it is not offered again.
+        self.assertEqual(self.actions(), [])
+
+    def test_chip_actions_give_the_tools_bytes(self):
+        # Each chip with the action named by what it is, whether it must ask first, and the
+        # tool's commands that make the same bytes (each reading what the one before wrote).
+        half = lambda at: ["--method", "0", "--start", hex(at), "--end", hex(at + 0x3FFF),
+                           "--store", hex(at + 0x3FEB)]
+        cases = (
+            ("two.bin", "fix-in-place", None,
+             [["apply", "IN", *half(0)], ["apply", "IN", *half(0x4000)]]),
+            ("two.bin", "overwrite-lower-half", "lower half 0x0000..0x3FFF",
+             [["apply", "IN", "--layout", "chip32"]]),
+            ("stale.bin", "refresh-copy", "lower half 0x0000..0x3FFF",
+             [["apply", "IN", "--layout", "chip32"]]),
+            ("stale.bin", "use-lower-half", "upper half 0x4000..0x7FFF",
+             [["extract", "IN", "--half", "lower"], ["stack", "IN"]]),
+            ("low.bin", "move-to-upper-half", None, [["stack", "IN"]]),
+            ("read64.bin", "take-image", None, [["extract", "IN"]]),
+        )
+        for name, action, overwrites, commands in cases:
+            with self.subTest(name + " " + action):
+                self.open_file(name)
+                self.assertIn(action, self.actions())
+                if overwrites:
+                    # Asked, and answered no: nothing is made.
+                    self.act(action, confirm=False)
+                    self.assertIn(overwrites, self.text("confirm-text"))
+                    self.assertIn("This overwrites the", self.text("confirm-text"))
+                    self.assertFalse(self.find("download-button").is_displayed())
+                    self.act(action, confirm=True)
+                else:
+                    self.act(action)
+                self.assertEqual(self.message(), "")
+                suffix = {"take-image": "image"}.get(action, "fixed")
+                made = self.download(name[:-4] + "-" + suffix + ".bin")
+                current = name
+                for step, command in enumerate(commands):
+                    output = "step%d-%s" % (step, name)
+                    arguments = [current if a == "IN" else a for a in command]
+                    expected = self.tool_result(current, *arguments, output=output)
+                    current = output
+                self.assertEqual(made, expected)
+                if action != "take-image":  # taken out as it is, its sum unfixed
+                    self.assert_tool_calls_ok(made)
+
+    def test_every_file_starts_with_every_guard_on(self):
+        self.open_file("two.bin")
+        self.act("overwrite-lower-half", confirm=True)
+        self.assertEqual(self.text("headline"), "Image looks right")
+        # The same file again, and another: the question is asked again each time.
+        for name in ("two.bin", "stale.bin"):
+            self.open_file(name)
+            asking = [a for a in self.actions() if a in ("overwrite-lower-half", "refresh-copy")]
+            self.find("action-" + asking[0]).click()
+            self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+            self.find("cancel-button").click()
+        # No box anywhere runs an overwrite unasked.
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "input[type=checkbox]"), [])
 
     def test_files_the_page_cannot_fix(self):
         cases = (
-            ("short.bin", b"\x00" * 1000, ["short.bin is 1000 bytes", "neither"],
-             ["the file is 1000 bytes", "no layout fits"]),
-            ("empty.bin", b"", ["empty.bin is empty"], ["the file is 0 bytes"]),
-            # The tool's verdict on a failed read: no image to fix unless forced.
-            ("blank.bin", b"\xff" * ROM_SIZE, [], ["the image is blank (all 0xFF)", "force"]),
+            ("short.bin", b"\x00" * 1000, "Not a 14CUX image: 1000 bytes", "1000 bytes: not a 16 KiB image"),
+            ("empty.bin", b"", "Empty file: there is no image in it", ""),
+            ("blank.bin", b"\xff" * ROM_SIZE, "No image in this file", "blank (all 0xFF)"),
         )
-        for name, data, on_open, on_fix in cases:
+        for name, data, headline, words in cases:
             with self.subTest(name):
                 self.open_file(name, data)
-                for words in on_open:
-                    self.assertIn(words, self.refusal())
-                self.press("fix-button")
-                for words in on_fix:
-                    self.assertIn(words, self.refusal())
-                self.assertFalse(self.find("download-button").is_enabled())
+                self.assertEqual(self.text("headline"), headline)
+                self.assertIn(words, self.text("problems"))
+                self.assertEqual(self.actions(), [])
+                self.assertFalse(self.find("download-button").is_displayed())
+                self.assertIn(headline, self.text("announce"))
+        # Too large a file is not opened, and nothing of the file before is left on show.
+        big = self.write("huge.bin", b"")
+        with open(big, "wb") as f:
+            f.truncate(64 * 1024 * 1024 + 1)
+        self.find("file-input").send_keys(big)
+        self.wait_until(lambda: "huge.bin" in self.text("headline"), "the refusal")
+        self.assertIn("too large", self.text("headline"))
+        self.assertNotIn("blank.bin", self.find("bar").text)
+        self.assertFalse(self.find("maps-section").is_displayed())
+
+    def test_verdict_and_action_in_view_without_scrolling(self):
+        for size in ("desktop", "phone"):
+            for name in ("sample.bin", "chip.bin", "two.bin"):
+                with self.subTest(size + " " + name):
+                    if size == "phone":
+                        self.use_phone()
+                    self.open_file(name)
+                    self.assertEqual(self.js("return scrollY"), 0)
+                    first = "action-" + self.actions()[0]
+                    self.assertTrue(self.in_view("headline"))
+                    self.assertTrue(self.in_view(first))
+                    # The bar stays in view further down, and a keyboard visitor's focus on
+                    # its button stays on screen.
+                    self.js("scrollTo(0, document.body.scrollHeight)")
+                    self.assertTrue(self.in_view(first))
+                    self.find(first).send_keys(Keys.SHIFT)
+                    self.assertTrue(self.in_view(first))
+                    # The tool's command lines are in Details alone.
+                    outside = self.js("""
+                        const copy = document.querySelector('main').cloneNode(true);
+                        for (const d of copy.querySelectorAll('details')) d.remove();
+                        return copy.textContent;""")
+                    self.assertNotIn("fix it with", outside)
+                    self.assertNotIn("cuxsum apply", outside)
+
+    def test_a_refusal_is_shown_in_view(self):
+        self.use_phone()
+        self.open_file("sample.bin")
+        self.fill_request(store="0x4000")
+        self.press("apply-button")
+        self.assertIn("(result 0x800704D9)", self.message("advanced-message"))
+        self.assertTrue(self.in_view("advanced-message"))
+
+    # ---- Advanced
 
     def test_advanced_refusals_give_the_tools_reasons(self):
         # Each request with what both the tool and the page must say about it.
@@ -252,15 +519,13 @@ class PageTest(unittest.TestCase):
             ("no such method", dict(method="2"), "(result 0x80070585)", 3),
             ("octal-looking number", dict(end="010"), "'010' has a leading zero", 2),
             ("trailing characters", dict(start="0x10g"), "'0x10g'", 2),
-            ("store on the reset vector", dict(store="0x3FFE"), "the vector table", 2),
-            ("empty region", dict(start="0x3000", end="0x2000"), "the region is empty", 2),
         )
         self.open_file("sample.bin")
         for what, fields, words, tool_exit in cases:
             with self.subTest(what):
                 self.fill_request(**fields)
                 self.press("apply-button")
-                refusal = self.refusal()
+                refusal = self.message("advanced-message")
                 self.assertIn(words, refusal)
                 request = {"method": "0", "start": "0x0000", "end": "0x3FFF", "store": "0x3FEB"}
                 request.update(fields)
@@ -273,35 +538,315 @@ class PageTest(unittest.TestCase):
                     # The plug-in's own text, as the tool shows it.
                     text = done.stderr.split("refused: ", 1)[1].split(" (result", 1)[0]
                     self.assertIn(": " + text + " (result", refusal)
-                self.assertFalse(self.find("download-button").is_enabled())
+                self.assertFalse(self.find("download-button").is_displayed())
+                # What was typed is still there.
+                self.assertEqual(self.fields(), [request["method"], request["start"],
+                                                 request["end"], request["store"], "8"])
 
-    def test_force_runs_what_the_guard_rails_refuse(self):
+    def test_advanced_asks_once_before_what_the_guard_rails_refuse(self):
+        # Requests the tool runs only with --force: the page asks once, and on yes does what
+        # --force does, the plug-in's refusal included.
+        cases = (
+            ("store on the reset vector", dict(store="0x3FFE"), "the vector table"),
+            ("empty region", dict(start="0x3000", end="0x2000"), "region is empty"),
+        )
+        for what, fields, words in cases:
+            with self.subTest(what):
+                self.open_file("sample.bin")
+                self.fill_request(**fields)
+                self.find("apply-button").click()
+                self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+                self.assertIn(words, self.text("confirm-text"))
+                self.find("cancel-button").click()
+                self.wait_until(self.idle, "the page")
+                self.assertFalse(self.find("download-button").is_displayed())
+                self.find("apply-button").click()
+                self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+                self.find("confirm-button").click()
+                self.wait_until(self.idle, "the result")
+                request = {"method": "0", "start": "0x0000", "end": "0x3FFF", "store": "0x3FEB"}
+                request.update(fields)
+                arguments = [a for k, v in request.items() for a in ("--" + k, v)]
+                done = run_tool("apply", "sample.bin", *arguments, "--force", "--output",
+                                self.path("forced.bin"), cwd=self.work)
+                if done.returncode == 0:
+                    self.assertEqual(self.download("sample-fixed.bin"), self.read("forced.bin"))
+                else:
+                    text = done.stderr.split("refused: ", 1)[1].split(" (result", 1)[0]
+                    self.assertIn(": " + text + " (result", self.message("advanced-message"))
+                # The fields keep the request after Apply.
+                self.assertEqual(self.fields(), [*request.values(), "8"])
+        # A file of no layout keeps them too, but for the region, which becomes the whole file.
+        self.open_file("odd.bin", bytes(100))
+        self.assertEqual(self.fields(), ["0", "0x0000", "0x0063", "0x3FEB", "8"])
+
+    # ---- Maps
+
+    def test_maps_are_the_tools_and_drawn_as_grids(self):
+        locked = made_up_tune(self.sample, lock=0xFF)
+        self.write("locked.bin", locked)
+        for name in ("tune.bin", "locked.bin", "two.bin"):
+            with self.subTest(name):
+                self.open_file(name)
+                tool = json.loads(run_tool("inspect", "--maps", "--json", name,
+                                           cwd=self.work).stdout)["files"][0]
+                report = self.call_module("inspectImage", self.read(name), name)
+                # Field for field what the tool reports, the page's own two extras aside.
+                for maps in report["maps"]:
+                    del maps["empty"], maps["map_lock_selects"]
+                for key in ("size", "kind", "lower_half", "images", "problems", "notes",
+                            "fix_commands", "maps"):
+                    self.assertEqual(report[key], tool[key], key)
+                tables = self.driver.find_elements(By.CSS_SELECTOR, "#maps table[role=grid]")
+                self.assertEqual(len(tables), 6 * len(tool["maps"]))
+                # The first grid shows the cells and the RPM axis of the first image.
+                first = tool["maps"][0] if tool["kind"] != "chip32" else \
+                    min(tool["maps"], key=lambda m: m["offset"])
+                cells = self.js("""return [...document.querySelectorAll('#maps table')[0]
+                    .querySelectorAll('tbody tr')].map((tr) =>
+                    [...tr.querySelectorAll('td')].map((td) => td.firstChild.textContent))""")
+                self.assertEqual(cells, [["%02X" % c for c in row]
+                                         for row in first["fuel_maps"][0]["cells"]])
+                rpms = self.js("""return [...document.querySelectorAll('#maps table')[0]
+                    .querySelectorAll('th.rpm')].map((th) => th.textContent)""")
+                self.assertEqual(rpms, [str(e["rpm"]) if e["rpm"] else "–"
+                                        for e in first["rpm_axis"]])
+                selected = self.js("return [...document.querySelectorAll('#maps .heat-map.selected "
+                                   "table')].map((t) => t.dataset.map)")
+                self.assertEqual(selected, ["5"] if name == "locked.bin" else [])
+        # Rev limit in RPM and the lock's meaning, in words.
+        self.open_file("locked.bin")
+        captions = self.text("maps")
+        self.assertIn("rev limit 5800 RPM (0x050D)", captions)
+        self.assertIn("0xFF, map 5 only", captions)
+        self.assertIn("the map lock holds the controller to this map", captions)
+
+    def test_map_cells_tell_their_value_on_focus_and_hover(self):
+        self.open_file("tune.bin")
+        cell = self.driver.find_element(By.CSS_SELECTOR, "#maps table td")
+        cell.click()
+        cell.send_keys(Keys.ARROW_RIGHT)
+        focused = self.js("return [document.activeElement.dataset.row, "
+                          "document.activeElement.dataset.column]")
+        self.assertEqual(focused, ["0", "1"])
+        readout = self.driver.find_element(By.CSS_SELECTOR, "#maps .readout").text
+        value = self.tune[1]
+        self.assertEqual(readout, "Row 0, column 1 (5000 RPM): 0x%02X (%d)" % (value, value))
+        other = self.driver.find_elements(By.CSS_SELECTOR, "#maps table")[1].find_element(
+            By.CSS_SELECTOR, "td[data-row='7'][data-column='15']")
+        ActionChains(self.driver).move_to_element(other).perform()
+        readouts = self.driver.find_elements(By.CSS_SELECTOR, "#maps .readout")
+        self.assertTrue(readouts[1].text.startswith("Row 7, column 15 (200 RPM): 0x"), readouts[1].text)
+        # One stop for Tab per grid: the rest are reached with the arrows.
+        stops = self.js("return document.querySelectorAll('#maps td[tabindex=\"0\"]').length")
+        self.assertEqual(stops, 6)
+
+    # ---- Comparison
+
+    def test_comparison_matches_the_tools_diff(self):
+        self.write("tune.hex", intel_hex(self.tune))
+        self.write("stack.bin", self.tune + self.tune)
+        self.write("stack2.bin", b"\xff" * ROM_SIZE + retuned(self.tune))
+        cases = (
+            ("tune.bin", "tune2.bin", "drop"),
+            ("stack.bin", "stack2.bin", "pick"),
+            ("tune.hex", "tune2.bin", "pick"),
+        )
+        for a, b, how in cases:
+            with self.subTest(a + " " + b):
+                if how == "drop":
+                    self.drop([a, b])
+                    self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                                    and self.idle(), "the comparison")
+                    self.assertIn(a, self.report().split("\n")[0])
+                else:
+                    self.open_file(a)
+                    self.find("compare-input").send_keys(self.path(b))
+                    self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                                    and self.idle(), "the comparison")
+                done = run_tool("diff", a, b, cwd=self.work)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(self.text("comparison-report"), done.stdout.rstrip("\n"))
+                tool = json.loads(run_tool("diff", "--json", a, b, cwd=self.work).stdout)
+                comparison = tool["files"][0]["comparison"]
+                content = self.read(a) if a.endswith(".bin") else self.tune
+                page = self.call_module("compareWith", content, self.read(b), a, b)
+                self.assertEqual(page["comparison"], comparison)
+                # Every changed cell in the table and outlined on the heat maps, A's and B's.
+                cells = sum(len(m["cells"]) for m in comparison["images"]["maps"])
+                rows = self.driver.find_elements(By.CSS_SELECTOR, ".cell-changes tbody tr")
+                self.assertEqual(len(rows), cells)
+                outlined = self.driver.find_elements(By.CSS_SELECTOR, "#maps td.changed")
+                self.assertEqual(len(outlined), cells)
+                outlined_b = self.driver.find_elements(By.CSS_SELECTOR, "#comparison td.changed")
+                self.assertEqual(len(outlined_b), cells)
+                self.assertIn("fuel map 5", rows[0].text)
+                self.assertIn("+6", rows[0].text)
+                values = self.text("comparison-body")
+                self.assertIn("map 5 rev limit", values)
+                self.assertIn("1 byte", values)
+
+    # ---- Files
+
+    def test_a_drop_anywhere_opens_with_the_whole_page_lit(self):
+        files = [["sample.bin", list(self.sample)]]
+        lit = self.js("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0][0][1])], arguments[0][0][0]));
+            document.querySelector('footer').dispatchEvent(
+                new DragEvent('dragenter', {dataTransfer: transfer, bubbles: true}));
+            return !document.getElementById('drop-overlay').hidden;
+        """, files)
+        self.assertTrue(lit)
+        self.drop(["sample.bin"], target="document.querySelector('footer')")
+        self.wait_for_report("sample.bin")
+        self.assertTrue(self.js("return document.getElementById('drop-overlay').hidden"))
+        # Three files: the first is opened, and the visitor told so.
+        self.drop(["chip.bin", "two.bin", "sample.bin"])
+        self.wait_for_report("chip.bin")
+        self.assertIn("3 files given: opened chip.bin only", self.text("status"))
+        self.assertIn("3 files given", self.text("announce"))
+
+    def test_the_same_file_picked_again_is_read_again(self):
+        self.open_file("again.bin", self.sample)
+        self.assertIn("FAILED", self.report())
+        self.open_file("again.bin", self.read("fixed.bin"))
+        self.assertIn("again.bin: OK", self.report())
+
+    def test_a_newer_choice_wins_over_a_slower_read(self):
+        big = self.path("slow.bin")
+        with open(big, "wb") as f:
+            f.truncate(48 * 1024 * 1024)
+        self.find("file-input").send_keys(big)
+        self.find("file-input").send_keys(self.path("sample.bin"))
+        self.wait_for_report("sample.bin")
+        time.sleep(1.5)
+        self.wait_until(self.idle, "the page")
+        self.assertTrue(self.report().startswith("sample.bin:"))
+        self.assertIn("sample.bin", self.text("status"))
+
+    def test_programmer_files_open_as_the_tool_opens_them_and_keep_their_format(self):
+        self.write("sample.hex", intel_hex(self.sample))
+        self.write("sample.s19", s_records(self.sample))
+        cases = (
+            ("sample.hex", "fix", "sample-fixed.hex", ["apply", "sample.hex"]),
+            ("sample.s19", "make-chip", "sample-chip.s19", ["stack", "sample.s19"]),
+        )
+        for name, action, saved, command in cases:
+            with self.subTest(name):
+                self.open_file(name)
+                inspected = run_tool("inspect", name, cwd=self.work)
+                self.assertEqual(self.report(), inspected.stdout.rstrip("\n"))
+                self.act(action)
+                made = self.download(saved)
+                self.assertEqual(made, self.tool_result(name, *command, output=saved))
+        self.write("bad.hex", intel_hex(self.sample).replace(b":20004000", b":20004001", 1))
+        self.find("file-input").send_keys(self.path("bad.hex"))
+        self.wait_until(lambda: "Intel HEX" in self.text("headline") and self.idle(), "refusal")
+        done = run_tool("inspect", "bad.hex", cwd=self.work)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(self.text("status"), done.stderr)
+        self.assertEqual(self.actions(), [])
+
+    def test_long_work_shows_progress_and_its_memory_goes(self):
+        def workers():
+            return {t["targetId"] for t in self.driver.execute_cdp_cmd(
+                "Target.getTargets", {})["targetInfos"] if t["type"] == "worker"}
+        self.assertEqual(len(workers()), 1, "the module runs in a worker")
+        size = 64 * 1024 * 1024
+        self.open_file("large.bin", bytes(size))
+        before = workers()
+        self.fill_request(start="0x0000", end=hex(size - 1), store="0x10")
+        self.find("apply-button").click()
+        self.wait_until(lambda: self.find("working").is_displayed(), "the progress")
+        self.assertTrue(self.find("stop-button").is_displayed())
+        self.wait_until(lambda: self.idle() and self.find("download-button").is_displayed(),
+                        "the result", timeout=60)
+        # The worker that grew for the large file is gone; a fresh one took its place.
+        self.wait_until(lambda: len(workers()) == 1 and not workers() & before, "a fresh worker")
         self.open_file("sample.bin")
-        self.fill_request(store="0x3FFE")
-        self.press("apply-button")
-        self.assertIn("force", self.refusal())
-        self.find("force-input").click()
-        self.press("apply-button")
-        self.assertEqual(self.refusal(), "")
-        forced = self.download("sample-fixed.bin")
-        self.assertEqual(forced, self.tool_result(
-            "sample.bin", "apply", "sample.bin", "--method", "0", "--start", "0x0000",
-            "--end", "0x3FFF", "--store", "0x3FFE", "--force"))
+        self.assertIn("sample.bin: FAILED", self.report())
 
-    def test_chip_with_a_second_image_is_fixed_only_when_forced(self):
-        second = bytes(b ^ 0x5A for b in self.sample)
-        self.open_file("two.bin", second + self.sample)
-        self.press("fix-button")
-        self.assertIn("the lower half holds other data", self.refusal())
-        self.assertFalse(self.find("download-button").is_enabled())
-        self.find("force-input").click()
-        self.press("fix-button")
-        self.assertEqual(self.refusal(), "")
-        forced = self.download("two-fixed.bin")
-        self.assertEqual(forced, self.tool_result("two.bin", "apply", "two.bin", "--force"))
+    # ---- Accessibility, and the pictures for the README
+
+    def test_accessible_in_every_state(self):
+        states = (
+            ("empty", lambda: None),
+            ("16 KiB", lambda: self.open_file("sample.bin")),
+            ("chip", lambda: self.open_file("chip.bin")),
+            ("two-image chip", lambda: self.open_file("two.bin")),
+            ("compare", lambda: (self.drop(["tune.bin", "tune2.bin"]), self.wait_until(
+                lambda: not self.find("comparison").get_attribute("hidden") and self.idle(),
+                "the comparison"), self.js("for (const d of document.querySelectorAll("
+                                           "'details')) d.open = true"))),
+        )
+        for name, reach in states:
+            with self.subTest(name):
+                reach()
+                self.assertEqual(self.axe_violations(), [])
+        # Text alternatives and roles the issue of a screen reader needs.
+        self.assertTrue(self.js("return !!document.querySelector('#picture svg[role=img]')"
+                                ".getAttribute('aria-label')"))
+        self.assertEqual(self.find("report").get_attribute("role"), "region")
+        self.assertIn("tune.bin and tune2.bin differ", self.text("announce"))
+
+    def test_marks_stand_out_three_to_one(self):
+        # Every mark against what it lies on: the strip's marks against the halves and the page,
+        # and the rings of changed and differing cells against the cells' own colours.
+        self.drop(["two.bin", "stale.bin"])
+        self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                        and self.idle(), "the comparison")
+        weak = self.js("""
+            const rgb = (c) => c.match(/[0-9.]+/g).slice(0, 3).map(Number);
+            const lum = (c) => { const [r, g, b] = rgb(c).map((v) => { v /= 255;
+                return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+                return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+            const ratio = (a, b) => { const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+                return (x + 0.05) / (y + 0.05); };
+            const style = (selector) => getComputedStyle(document.querySelector(selector));
+            const page = getComputedStyle(document.body).backgroundColor;
+            const weak = [];
+            const check = (what, a, b) => { if (ratio(a, b) < 3) weak.push(what + ' ' + ratio(a, b)); };
+            for (const half of ['.strip .half.upper', '.strip .half.lower']) {
+                check('differing bytes on ' + half, style('.strip .diff').fill, style(half).fill);
+                check('outline of ' + half, style(half).stroke, page);
+            }
+            check('tail marker', style('.strip .marker').fill, page);
+            check('region', style('.strip .region').fill, page);
+            for (const cell of document.querySelectorAll('td.changed, .cell.differs')) {
+                const s = getComputedStyle(cell);
+                const ring = Math.max(ratio(s.borderTopColor, s.backgroundColor),
+                                      ratio('rgb(255, 255, 255)', s.backgroundColor));
+                if (ring < 3) weak.push('ring on ' + s.backgroundColor + ' ' + ring);
+            }
+            return [weak, document.querySelectorAll('td.changed, .cell.differs').length];
+        """)
+        self.assertEqual(weak[0], [])
+        self.assertGreater(weak[1], 0)
+
+    def test_screenshots_for_the_readme(self):
+        os.makedirs(ARGS.screenshots, exist_ok=True)
+        for size, file_name in (("desktop", "desktop.png"), ("phone", "phone.png")):
+            if size == "phone":
+                self.use_phone()
+            self.drop(["tune.bin", "tune2.bin"])
+            self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                            and self.idle(), "the comparison")
+            self.js("scrollTo(0, 0)")
+            self.driver.save_screenshot(os.path.join(ARGS.screenshots, file_name))
+            if size == "desktop":
+                # The first image's maps, the changed cells outlined, with the bar out of the
+                # way.
+                self.js("document.getElementById('bar').style.position = 'static'")
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": DESKTOP[0], "height": 2400, "deviceScaleFactor": 1, "mobile": False})
+                self.driver.find_element(By.CSS_SELECTOR, "#maps .image-maps").screenshot(
+                    os.path.join(ARGS.screenshots, "maps.png"))
+                self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self.load(self.index)
 
     def test_every_control_has_a_name(self):
-        unnamed = self.driver.execute_script("""
+        unnamed = self.js("""
             return [...document.querySelectorAll('input, select, button, summary')]
                 .filter(c => !(c.labels && c.labels.length) && !c.textContent.trim()
                              && !c.getAttribute('aria-label'))
@@ -326,45 +871,23 @@ class PageTest(unittest.TestCase):
             server.server_close()
 
 
-def screenshots(directory):
-    """Full-page pictures of the page with the chip open, at a desktop's width and at 400 px."""
-    PageTest.setUpClass()
-    try:
-        driver = PageTest.driver
-        sample = PageTest.sample
-        tweaked = bytearray(sample)
-        tweaked[0x1234] ^= 0xFF
-        tweaked[0x2000:0x2040] = bytes(64)
-        name = PageTest.write("tune.bin", bytes(tweaked) + sample)
-        for width, file_name in ((1000, "desktop.png"), (400, "narrow.png")):
-            driver.set_window_size(width, 900)
-            driver.get(PageTest.index)
-            WebDriverWait(driver, 20).until(
-                lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
-            driver.find_element(By.ID, "file-input").send_keys(name)
-            WebDriverWait(driver, 10).until(
-                lambda d: d.find_element(By.ID, "report").text.startswith("tune.bin"))
-            height = driver.execute_script("return document.documentElement.scrollHeight")
-            driver.set_window_size(width, height + 140)
-            driver.save_screenshot(os.path.join(directory, file_name))
-    finally:
-        PageTest.tearDownClass()
-
-
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--tool", required=True)
     parser.add_argument("--make-sample", required=True)
-    parser.add_argument("--screenshot", metavar="DIR")
+    parser.add_argument("--axe", required=True)
+    parser.add_argument("--screenshots", default=os.path.join(tempfile.gettempdir(), "cuxsum-shots"))
     ARGS, rest = parser.parse_known_args()
+    for name in ("site", "tool", "make_sample", "axe", "screenshots"):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
     if not (os.path.isfile(ARGS.tool) and os.access(ARGS.tool, os.X_OK)):
         sys.exit("page_test: the native tool %r is missing: build the native preset first "
                  "(its results are what the page is checked against)" % ARGS.tool)
-    if ARGS.screenshot:
-        screenshots(ARGS.screenshot)
-        return
+    if not os.path.isfile(ARGS.axe):
+        sys.exit("page_test: axe-core %r is missing: the page_test_packages test installs it"
+                 % ARGS.axe)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
