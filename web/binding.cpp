@@ -122,6 +122,9 @@ val imageFactsOf(const image::RomFacts& rom) {
     object.set("ident", rom.ident);
     object.set("reset_vector", rom.resetVector);
     object.set("reset_vector_in_rom", rom.resetVectorInRom);
+    object.set("blank", rom.blank);
+    object.set("looks_swapped", rom.looksSwapped);
+    object.set("plausible", rom.plausible());
     return object;
 }
 
@@ -266,8 +269,14 @@ val reportOf(const std::vector<uint8_t>& bytes, const std::string& name,
     for (const image::Problem& problem : inspection.problems) problems.push_back(problem.text);
     report.set("problems", textsOf(problems));
     report.set("notes", textsOf(inspection.notes));
-    report.set("fix_commands",
-               textsOf(image::fixLines(inspection, name, image::HostStyle::kPosix)));
+    // The commands as the tool's JSON lists them, one for each choice of each step.
+    std::vector<std::string> fixes;
+    for (const image::FixStep& step : inspection.fixes) {
+        for (const image::FixCommand& command : step) {
+            fixes.push_back(image::fixCommandLine(command, name, image::HostStyle::kPosix));
+        }
+    }
+    report.set("fix_commands", textsOf(fixes));
     report.set("maps", maps);
     report.set("file", fileImagesOf(image::locateImages(bytes)));
     report.set("verdict", verdictOf(image::fileVerdict(bytes, inspection)));

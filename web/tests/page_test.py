@@ -147,7 +147,10 @@ class PageTest(unittest.TestCase):
         # A fresh 27C256 with the dump in its upper half; a chip of two images; a bin stack whose
         # copy is out of date; an image written at the chip's start; a 27C256 read as a 27C512.
         cls.write("chip.bin", blank + cls.sample)
-        cls.write("two.bin", bytes(b ^ 0x5A for b in cls.sample) + cls.sample)
+        # The lower image another tune: its own maps, and its own tune number in the tail.
+        other = bytearray(made_up_tune(cls.sample))
+        other[0x3FE9:0x3FEB] = b"\x36\x53"
+        cls.write("two.bin", bytes(other) + cls.sample)
         cls.write("stale.bin", bytes(stale) + fixed)
         cls.write("low.bin", cls.sample + blank)
         cls.write("read64.bin", (blank + cls.sample) * 2)
@@ -405,12 +408,12 @@ class PageTest(unittest.TestCase):
             ("two.bin", "fix-in-place", None,
              [["apply", "IN", *half(0)], ["apply", "IN", *half(0x4000)]]),
             ("two.bin", "overwrite-lower-half", "lower half 0x0000..0x3FFF",
-             [["apply", "IN", "--layout", "chip32"]]),
+             [["apply", "IN", "--layout", "chip32", "--force"]]),
             ("stale.bin", "refresh-copy", "lower half 0x0000..0x3FFF",
              [["apply", "IN", "--layout", "chip32"]]),
             ("stale.bin", "use-lower-half", "upper half 0x4000..0x7FFF",
              [["extract", "IN", "--half", "lower"], ["stack", "IN"]]),
-            ("low.bin", "move-to-upper-half", None, [["stack", "IN"]]),
+            ("low.bin", "move-to-upper-half", None, [["stack", "IN", "--half", "lower"]]),
             ("read64.bin", "take-image", None, [["extract", "IN"]]),
         )
         for name, action, overwrites, commands in cases:
