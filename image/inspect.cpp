@@ -157,8 +157,8 @@ void judgeChip(const std::vector<uint8_t>& bytes, Inspection* r) {
     if (r->lower == LowerHalf::kDifferent && !r->differsOnlyAtFixer) {
         judgeImage(r->roms[1], "the lower image", &problems);
         r->notes.push_back(
-            "the lower half holds an image of its own; apply --layout chip32 --force would copy "
-            "the upper half over it");
+            "the lower half holds an image of its own, which a bin stack of the upper half "
+            "would overwrite");
     }
 }
 
