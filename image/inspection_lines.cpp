@@ -1,5 +1,7 @@
 // inspection_lines.cpp: the inspect report as the lines a person reads, and the fix commands as a
 // shell runs them, the same in every front.
+#include <cctype>
+
 #include "cuxsum_image.h"
 
 namespace cuxsum::image {
@@ -90,15 +92,25 @@ void addFacts(const Inspection& r, const RomFacts& rom, std::vector<std::string>
     }
 }
 
+// Whether an extension names a programmer's text file, whose format a result written under
+// that name keeps.
+bool isRecordExtension(std::string extension) {
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".hex" || extension == ".s19" || extension == ".s28" ||
+           extension == ".s37";
+}
+
 // NAME.bin -> NAME-fixed.bin beside it: the extension of the last part is replaced, as the page
-// names its downloads.
+// names its downloads; a HEX or S-record file's extension is kept, so is its format.
 std::string besideWith(const std::string& name, const char* suffix, HostStyle style) {
     const char* separators = style == HostStyle::kWindows ? "/\\" : "/";
     const size_t slash = name.find_last_of(separators);
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = name.rfind('.');
     const bool extension = dot != std::string::npos && dot > start;
-    return (extension ? name.substr(0, dot) : name) + suffix;
+    const std::string kept =
+        extension && isRecordExtension(name.substr(dot)) ? name.substr(dot) : ".bin";
+    return (extension ? name.substr(0, dot) : name) + suffix + kept;
 }
 
 }  // namespace
@@ -109,11 +121,11 @@ std::string fixFileName(const std::string& name, FixFile file, HostStyle style) 
         case FixFile::kRead:
             return name;
         case FixFile::kFixed:
-            return besideWith(base, "-fixed.bin", style);
+            return besideWith(base, "-fixed", style);
         case FixFile::kChip:
-            return besideWith(base, "-chip.bin", style);
+            return besideWith(base, "-chip", style);
         case FixFile::kChipFixed:
-            return besideWith(besideWith(base, "-chip.bin", style), "-fixed.bin", style);
+            return besideWith(besideWith(base, "-chip", style), "-fixed", style);
         default:
             return "";
     }

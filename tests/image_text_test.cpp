@@ -201,6 +201,9 @@ TEST(FixCommands, WriteBesideTheReadAndKeepOptionLikeNamesFiles) {
         {"-", posix, &fix, "cuxsum apply - --output IMAGE-fixed.bin <IMAGE"},
         {"-", posix, &then, "cuxsum apply IMAGE-fixed.bin --method 0"},
         {"big.bin", posix, &out, "cuxsum extract big.bin --chip --output big-chip.bin"},
+        // A programmer's text file keeps its extension, and so its format.
+        {"tune.hex", posix, &fix, "cuxsum apply tune.hex --output tune-fixed.hex"},
+        {"chip.S28", posix, &out, "cuxsum extract chip.S28 --chip --output chip-chip.S28"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(image::fixCommandLine(*c.command, c.name, c.style), c.line) << c.name;
