@@ -96,8 +96,7 @@ void addFacts(const Inspection& r, const RomFacts& rom, std::vector<std::string>
 // that name keeps.
 bool isRecordExtension(std::string extension) {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".hex" || extension == ".s19" || extension == ".s28" ||
-           extension == ".s37";
+    return extension == ".hex" || extension == ".s19" || extension == ".s28" || extension == ".s37";
 }
 
 // NAME.bin -> NAME-fixed.bin beside it: the extension of the last part is replaced, as the page
