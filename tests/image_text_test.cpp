@@ -8,6 +8,7 @@
 
 #include "cuxsum_builtin_plugin.h"
 #include "cuxsum_image.h"
+#include "support/sample_rom.h"
 
 namespace {
 
@@ -213,19 +214,6 @@ TEST(FixCommands, WriteBesideTheReadAndKeepOptionLikeNamesFiles) {
                                         "-x.bin"}));
 }
 
-// The sample's shape: made-up bytes, tune R3652, ident 0x07, the reset vector 0xC000.
-std::vector<uint8_t> sampleRom() {
-    std::vector<uint8_t> rom(image::kRomSize, 0xFF);
-    for (size_t i = 0; i < 0x3000; ++i) rom[i] = static_cast<uint8_t>(i * 13 + 5);
-    rom[0x3FE9] = 0x36;
-    rom[0x3FEA] = 0x52;
-    rom[0x3FEB] = 0x00;
-    rom[0x3FEC] = 0x07;
-    rom[0x3FFE] = 0xC0;
-    rom[0x3FFF] = 0x00;
-    return rom;
-}
-
 // The 16-bit sum of all bytes, as four hex digits, counted here without the library.
 std::string sum16Of(const std::vector<uint8_t>& bytes) {
     unsigned total = 0;
@@ -236,7 +224,7 @@ std::string sum16Of(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(InspectionLines, NameTheFactsAndTheFix) {
-    const std::vector<uint8_t> rom = sampleRom();
+    const std::vector<uint8_t> rom = cuxsum::test::sampleRom();
     const std::string sum16 = sum16Of(rom);
     const std::vector<std::string> lines =
         image::inspectionLines(image::inspect(rom), "a b.bin", image::HostStyle::kPosix);

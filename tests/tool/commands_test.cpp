@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "cuxsum_builtin_plugin.h"
 #include "report/report.h"
+#include "support/sample_rom.h"
 
 namespace {
 
@@ -45,17 +46,6 @@ class CapturedReport {
     cli::Report report_;
 };
 
-std::vector<uint8_t> sampleRom() {
-    std::vector<uint8_t> rom(image::kRomSize, 0xFF);
-    for (size_t i = 0; i < 0x3000; ++i) rom[i] = static_cast<uint8_t>(i * 13 + 5);
-    rom[0x3FE9] = 0x36;
-    rom[0x3FEA] = 0x52;
-    rom[0x3FEB] = 0x00;
-    rom[0x3FEC] = 0x07;
-    rom[0x3FFE] = 0xC0;
-    return rom;
-}
-
 class Commands : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,7 +72,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, StackReportsEveryFactApplyReports) {
-    const std::string dump = write("dump.bin", sampleRom());
+    const std::string dump = write("dump.bin", cuxsum::test::sampleRom());
     CapturedReport applied(cli::OutputMode::kJson);
     cli::ApplyOptions apply;
     apply.output = folder_ + "/fixed.bin";
@@ -107,7 +97,7 @@ TEST_F(Commands, StackReportsEveryFactApplyReports) {
 }
 
 TEST_F(Commands, TextLinesComeFromTheRequest) {
-    const std::string dump = write("dump.bin", sampleRom());
+    const std::string dump = write("dump.bin", cuxsum::test::sampleRom());
     CapturedReport report(cli::OutputMode::kText);
     cli::StackOptions stack;
     stack.output = folder_ + "/chip.bin";
@@ -125,7 +115,7 @@ TEST_F(Commands, TextLinesComeFromTheRequest) {
 
 TEST_F(Commands, VerifyJudgesAndNeverSpeaksOfOverwriting) {
     std::vector<uint8_t> chip(image::kChipSize, 0xFF);
-    const std::vector<uint8_t> rom = sampleRom();
+    const std::vector<uint8_t> rom = cuxsum::test::sampleRom();
     std::copy(rom.begin(), rom.end(), chip.begin() + image::kRomSize);
     std::copy(rom.begin(), rom.end(), chip.begin());
     for (size_t i = 0; i < 64; ++i) chip[i] ^= 0x5A;  // the lower half, a copy out of date
@@ -159,7 +149,7 @@ TEST_F(Commands, VerifyJudgesAndNeverSpeaksOfOverwriting) {
 }
 
 TEST_F(Commands, ApplyThenVerifyAgree) {
-    const std::string path = write("tune.bin", sampleRom());
+    const std::string path = write("tune.bin", cuxsum::test::sampleRom());
     CapturedReport before(cli::OutputMode::kQuiet);
     (*before).beginFile(path);
     EXPECT_EQ(cli::runVerify(*before, plugin_, path, {}), 1);
@@ -181,7 +171,7 @@ TEST_F(Commands, ApplyThenVerifyAgree) {
 // chips and images of every shape, each with a few bytes changed where the verdict turns (the
 // tail, the fixer, the lower half).
 TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
-    const std::vector<uint8_t> bad = sampleRom();
+    const std::vector<uint8_t> bad = cuxsum::test::sampleRom();
     const std::vector<uint8_t> good =
         image::runSettled(plugin_, bad, image::findLayout("rom16")->request).after;
     const std::vector<uint8_t> blank(image::kRomSize, 0xFF), zeros(image::kRomSize, 0x00);
