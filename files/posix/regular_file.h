@@ -13,7 +13,8 @@
 
 namespace cuxsum::files {
 
-// Why a file of this kind is no image; "" for a regular file.
+// Why a file of this kind is no image, nor a plug-in to load; "" for a regular file. A pipe
+// would make a reader wait for a writer, and a device would be read without end.
 std::string kindProblem(mode_t mode);
 
 // Opens the regular file at `place` for reading. Anything else is refused from its entry alone,

@@ -9,20 +9,10 @@
 #include <cstring>
 
 #include "plugin/plugin_library.h"
+#include "posix/regular_file.h"
 
 namespace cuxsum::cli {
 namespace {
-
-// Why the file is no library to load; "" for a regular file. A pipe would make the loader wait
-// for a writer, and a device would be read without end.
-std::string kindProblem(mode_t mode) {
-    if (S_ISREG(mode)) return "";
-    if (S_ISDIR(mode)) return "it is a directory";
-    if (S_ISFIFO(mode)) return "it is a pipe (FIFO), not a regular file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-    return "it is not a regular file";
-}
 
 void replaceAll(std::string* text, const std::string& from, const std::string& to) {
     for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at)) {
@@ -41,7 +31,7 @@ void* openLibrary(const std::string& path, std::string* why) {
         *why = std::strerror(errno);
         return nullptr;
     }
-    *why = kindProblem(info.st_mode);
+    *why = files::kindProblem(info.st_mode);
     if (!why->empty()) return nullptr;
     // Opened without waiting and checked again, then loaded through the descriptor: whatever is
     // put at the path meanwhile, the file loaded is the regular file checked.
@@ -51,7 +41,7 @@ void* openLibrary(const std::string& path, std::string* why) {
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    *why = kindProblem(info.st_mode);
+    *why = files::kindProblem(info.st_mode);
     if (!why->empty()) {
         ::close(fd);
         return nullptr;
