@@ -12,9 +12,12 @@ function(cuxsum_add_test name)
   endif()
 endfunction()
 
+# One persistent server serves every Wine program of the run and is stopped after the last.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+  add_test(NAME wine_stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 endif()
 
 # A GoogleTest suite, and with CUXSUM_VALGRIND the same suite under valgrind's memcheck, whose
