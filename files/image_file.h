@@ -44,14 +44,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "cuxsum_byte_view.h"
+#include "image_bytes.h"
 
 namespace cuxsum::files {
 
 // What a write had to tell the user besides success, such as a hard link it cut.
 using WriteWarnings = std::vector<std::string>;
+
+// Asked once a result is written and flushed, before it takes its name: "" when the bytes may
+// stand, else why not (the file they came from changed meanwhile), and nothing is written.
+using SourceCheck = std::function<std::string()>;
 
 // One image file, read whole; read for an update, held from the read until it is replaced.
 class ImageFile {
@@ -71,11 +79,14 @@ class ImageFile {
     // lock on it to end. On failure returns false with `error` naming the file and the reason.
     bool read(const std::string& path, Use use, std::vector<uint8_t>* bytes, std::string* error);
 
+    // Reads the regular file at `path` for looking at, as read() with kRead does, without a
+    // copy: mapped where the system maps it, else read into memory. Holds nothing afterwards.
+    bool read(const std::string& path, ImageBytes* bytes, std::string* error);
+
     // After read() for an update: puts `bytes` in place of the file, which must still hold
     // `asRead` (the bytes read() gave), as the safe replace above says. The file is no longer
     // held afterwards, whatever the outcome.
-    bool replace(const std::vector<uint8_t>& asRead, const std::vector<uint8_t>& bytes,
-                 WriteWarnings* warnings, std::string* error);
+    bool replace(ByteView asRead, ByteView bytes, WriteWarnings* warnings, std::string* error);
 
   private:
     struct Held;
@@ -102,8 +113,9 @@ class ResultFile {
 
     // Puts `bytes` there: in place of the held file, as a new file that never takes the place of
     // one that appeared meanwhile (with `force`, one that did is locked and replaced in turn), or
-    // into a device or pipe.
-    bool write(const std::vector<uint8_t>& bytes, WriteWarnings* warnings, std::string* error);
+    // into a device or pipe, which takes them as they come and is not asked `source`.
+    bool write(ByteView bytes, WriteWarnings* warnings, std::string* error,
+               const SourceCheck& source = nullptr);
 
   private:
     struct Held;
@@ -111,8 +123,8 @@ class ResultFile {
 };
 
 // ResultFile's open and write in one step; what needs `force` without it is an error.
-bool writeImage(const std::string& path, const std::vector<uint8_t>& bytes, bool force,
-                WriteWarnings* warnings, std::string* error);
+bool writeImage(const std::string& path, ByteView bytes, bool force, WriteWarnings* warnings,
+                std::string* error);
 
 // The checks every image passes once its kind and size are known: "" or the reason.
 std::string imageSizeProblem(uint64_t size);

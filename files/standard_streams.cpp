@@ -38,7 +38,7 @@ bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
     return true;
 }
 
-bool writeStandardOutput(const std::vector<uint8_t>& bytes, std::string* error) {
+bool writeStandardOutput(ByteView bytes, std::string* error) {
     useBinaryMode(stdout);
     failWritesPastSizeLimit();
     errno = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_byte_view.h"
+
 namespace cuxsum::files {
 
 // Reads standard input whole, under the limits every image keeps (not empty, under 4 GiB, in
@@ -12,6 +14,6 @@ namespace cuxsum::files {
 bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error);
 
 // Writes the image to standard output and flushes it. On failure returns false with `error`.
-bool writeStandardOutput(const std::vector<uint8_t>& bytes, std::string* error);
+bool writeStandardOutput(ByteView bytes, std::string* error);
 
 }  // namespace cuxsum::files

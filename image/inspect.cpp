@@ -74,7 +74,7 @@ std::string runsText(const std::vector<ByteRun>& runs) {
 }
 
 // The halves of the 32 KiB chip in the file's first 32 KiB, compared and named.
-void readHalves(const std::vector<uint8_t>& bytes, Inspection* r) {
+void readHalves(ByteView bytes, Inspection* r) {
     const RomFacts upper = romFacts(bytes, kRomSize);
     const RomFacts lower = romFacts(bytes, 0);
     for (uint32_t i = 0; i < kRomSize; ++i) {
@@ -111,7 +111,7 @@ void readHalves(const std::vector<uint8_t>& bytes, Inspection* r) {
     }
 }
 
-void judgeChip(const std::vector<uint8_t>& bytes, Inspection* r) {
+void judgeChip(ByteView bytes, Inspection* r) {
     const RomFacts& first = r->roms.front();
     std::vector<Problem>& problems = r->problems;
     switch (r->lower) {
@@ -326,12 +326,12 @@ const char* problemKindName(ProblemKind kind) {
     }
 }
 
-bool isDoubledChipRead(const std::vector<uint8_t>& bytes) {
+bool isDoubledChipRead(ByteView bytes) {
     return bytes.size() == 2 * kChipSize &&
            std::memcmp(bytes.data(), bytes.data() + kChipSize, kChipSize) == 0;
 }
 
-Inspection inspect(const std::vector<uint8_t>& bytes) {
+Inspection inspect(ByteView bytes) {
     Inspection r;
     r.size = bytes.size();
     uint32_t total = 0;

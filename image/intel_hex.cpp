@@ -171,7 +171,7 @@ RecordRead parseIntelHex(std::string_view text) {
     return r;
 }
 
-std::string writeIntelHex(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+std::string writeIntelHex(ByteView bytes, const RecordShape& shape) {
     const uint32_t perRecord = std::clamp<uint32_t>(shape.bytesPerRecord, 1, 0xFF);
     HexAddressing addressing = shape.addressing;
     if (bytes.size() > kSegmentSpan && addressing == HexAddressing::kNone) {

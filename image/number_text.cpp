@@ -78,7 +78,7 @@ std::string hexResult(int32_t result) {
     return text;
 }
 
-std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
+std::string hexBytes(ByteView image, uint32_t at, uint32_t count) {
     std::string text;
     for (uint32_t i = 0; i < count && size_t{at} + i < image.size(); ++i) {
         text += (i ? " " : "") + hexByte(image[at + i]);

@@ -94,7 +94,7 @@ RecordRead readFile(const std::vector<uint8_t>& content) {
         std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
-std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+std::string writeFile(ByteView bytes, const RecordShape& shape) {
     switch (shape.format) {
         case FileFormat::kIntelHex:
             return writeIntelHex(bytes, shape);
@@ -105,8 +105,9 @@ std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shap
     }
 }
 
-std::vector<uint8_t> writeFileBytes(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
-    if (shape.format == FileFormat::kBinary) return bytes;
+std::vector<uint8_t> writeFileBytes(ByteView bytes, const RecordShape& shape) {
+    if (shape.format == FileFormat::kBinary)
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     const std::string text = writeFile(bytes, shape);
     return std::vector<uint8_t>(text.begin(), text.end());
 }

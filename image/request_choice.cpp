@@ -73,7 +73,7 @@ LayoutChoice chooseLayout(uint64_t size, std::string_view name) {
     return choice;
 }
 
-std::string layoutObjection(const std::vector<uint8_t>& bytes, const Layout& layout) {
+std::string layoutObjection(ByteView bytes, const Layout& layout) {
     if (bytes.size() != layout.imageSize) return "";
     const Inspection inspection = inspect(bytes);
     if (inspection.lower == LowerHalf::kMisplaced) return inspection.problems.front().text;
@@ -104,8 +104,7 @@ std::string layoutObjection(const std::vector<uint8_t>& bytes, const Layout& lay
     return "";
 }
 
-std::vector<Problem> plausibilityProblems(const std::vector<uint8_t>& bytes,
-                                          const Request& request) {
+std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request) {
     std::vector<Problem> problems;
     if (bytes.size() != kRomSize && bytes.size() != kChipSize) return problems;
     const uint64_t storeLast =
@@ -124,7 +123,7 @@ std::vector<Problem> plausibilityProblems(const std::vector<uint8_t>& bytes,
     return problems;
 }
 
-std::string plausibilityObjection(const std::vector<uint8_t>& bytes, const Request& request) {
+std::string plausibilityObjection(ByteView bytes, const Request& request) {
     std::string text;
     for (const Problem& problem : plausibilityProblems(bytes, request)) {
         text += (text.empty() ? "" : "; ") + problem.text;
@@ -132,7 +131,7 @@ std::string plausibilityObjection(const std::vector<uint8_t>& bytes, const Reque
     return text;
 }
 
-std::string inspectRefusal(const std::vector<uint8_t>& bytes) {
+std::string inspectRefusal(ByteView bytes) {
     if (bytes.size() == kRomSize || bytes.size() == kChipSize || isDoubledChipRead(bytes)) {
         return "";
     }

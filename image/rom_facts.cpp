@@ -21,7 +21,7 @@ std::string tuneText(uint8_t high, uint8_t low) {
 // (pairs start at even offsets, so byte 2k and byte 2k+1 trade places), or as a read that began
 // a byte early (`shift` +1: the image's byte i is at i + 1) or late (-1).
 struct Tail {
-    const std::vector<uint8_t>& bytes;
+    ByteView bytes;
     uint32_t offset;
     bool swapped;
     int shift;
@@ -55,7 +55,7 @@ struct Tail {
 
 }  // namespace
 
-RomFacts romFacts(const std::vector<uint8_t>& bytes, uint32_t offset) {
+RomFacts romFacts(ByteView bytes, uint32_t offset) {
     RomFacts facts;
     facts.offset = offset;
     uint32_t total = 0;

@@ -145,7 +145,7 @@ RecordRead parseSRecords(std::string_view text) {
     return r;
 }
 
-std::string writeSRecords(const std::vector<uint8_t>& bytes, const RecordShape& shape) {
+std::string writeSRecords(ByteView bytes, const RecordShape& shape) {
     // Each record keeps the type read unless its addresses need a wider one, as srec_cat does.
     const int asked = std::clamp(shape.dataType, 1, 3);
     const int widest = std::max(asked, dataTypeFor(bytes.size()));

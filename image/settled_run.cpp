@@ -3,20 +3,19 @@
 #include <cstring>
 
 #include "cuxsum_image.h"
-#include "writable_places.h"
 
 namespace cuxsum::image {
 namespace {
 
 // Fills the record as a host does, with the fields the plug-in does not read zeroed.
-CuxsumResult call(const PluginFunctions& plugin, std::vector<uint8_t>* image,
+CuxsumResult call(const PluginFunctions& plugin, uint8_t* image, size_t size,
                   const Request& request) {
     ChecksumCalculation record;
     std::memset(&record, 0, sizeof record);
     record.structSize = CUXSUM_CALCULATION_SIZE;
     record.checksumIndex = request.method;
-    record.data = image->data();
-    record.dataSize = static_cast<uint32_t>(image->size());
+    record.data = image;
+    record.dataSize = static_cast<uint32_t>(size);
     record.regionStart = request.start;
     record.regionEnd = request.end;
     record.storeAddress = request.store;
@@ -35,14 +34,21 @@ CuxsumResult call(const PluginFunctions& plugin, std::vector<uint8_t>* image,
 constexpr int kMostCalls = 5;
 
 // The bytes at the places the plug-in may write, one span after another.
-std::vector<uint8_t> writableBytes(const std::vector<uint8_t>& image,
-                                   const std::vector<Span>& places) {
+std::vector<uint8_t> writableBytes(ByteView image, const std::vector<ByteRange>& places) {
     std::vector<uint8_t> bytes;
-    for (const Span& span : places) {
+    for (const ByteRange& span : places) {
         bytes.insert(bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(span.start),
                      image.begin() + static_cast<std::ptrdiff_t>(span.end));
     }
     return bytes;
+}
+
+// findStrayChange, in the parts written when the image's owner can tell them.
+bool hasStrayChange(ByteView original, ByteView image, const Request& request,
+                    const WrittenParts* written, uint32_t* offset) {
+    std::vector<ByteRange> parts;
+    const bool known = written != nullptr && written->find(&parts);
+    return findStrayChange(original, image, request, offset, known ? &parts : nullptr);
 }
 
 }  // namespace
@@ -54,51 +60,69 @@ bool canSettle(const Request& request) {
     return uint64_t{request.end} - request.start + 1 <= CUXSUM_BIN_STACK_OFFSET;
 }
 
-RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
-                   const Request& request) {
+RunOutcome runOnceInPlace(const PluginFunctions& plugin, ByteView original, uint8_t* image,
+                          const Request& request, const WrittenParts* written) {
     RunOutcome outcome;
-    outcome.after = image;
-    outcome.result = call(plugin, &outcome.after, request);
+    outcome.result = call(plugin, image, original.size(), request);
     outcome.calls = 1;
     if (outcome.result != CUXSUM_S_OK) {
         outcome.text = lastErrorText(plugin);
         return outcome;
     }
-    outcome.strayChange = findStrayChange(image, outcome.after, request, &outcome.strayOffset);
-    outcome.changingCalls = outcome.after != image ? 1 : 0;
+    const ByteView after(image, original.size());
+    outcome.strayChange = hasStrayChange(original, after, request, written, &outcome.strayOffset);
+    // Without a stray change, the image can differ from the original only where it may.
+    const std::vector<ByteRange> places = writablePlaces(request, original.size());
+    outcome.changingCalls =
+        outcome.strayChange || writableBytes(after, places) != writableBytes(original, places);
     outcome.settled = outcome.changingCalls == 0;
     return outcome;
 }
 
-RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
-                      const Request& request) {
-    if (!canSettle(request)) return runOnce(plugin, image, request);
+RunOutcome runSettledInPlace(const PluginFunctions& plugin, ByteView original, uint8_t* image,
+                             const Request& request, const WrittenParts* written) {
+    if (!canSettle(request)) return runOnceInPlace(plugin, original, image, request, written);
     RunOutcome outcome;
-    outcome.after = image;
-    // Everywhere else the image must stay as it came, which the check against `image` sees; so
-    // only these places tell one call's result from the next.
-    const std::vector<Span> places = writablePlaces(request, image.size());
+    const ByteView after(image, original.size());
+    // Everywhere else the image must stay as it came, which the check against `original` sees;
+    // so only these places tell one call's result from the next.
+    const std::vector<ByteRange> places = writablePlaces(request, original.size());
     while (outcome.calls < kMostCalls) {
-        const std::vector<uint8_t> before = writableBytes(outcome.after, places);
-        outcome.result = call(plugin, &outcome.after, request);
+        const std::vector<uint8_t> before = writableBytes(after, places);
+        outcome.result = call(plugin, image, original.size(), request);
         ++outcome.calls;
         if (outcome.result != CUXSUM_S_OK) {
-            // A refusal keeps nothing of this run: hand back the image as it came.
             outcome.text = lastErrorText(plugin);
-            outcome.after = image;
             return outcome;
         }
-        if (findStrayChange(image, outcome.after, request, &outcome.strayOffset)) {
+        if (hasStrayChange(original, after, request, written, &outcome.strayOffset)) {
             outcome.strayChange = true;
             ++outcome.changingCalls;
             return outcome;
         }
-        if (writableBytes(outcome.after, places) == before) {
+        if (writableBytes(after, places) == before) {
             outcome.settled = true;
             return outcome;
         }
         ++outcome.changingCalls;
     }
+    return outcome;
+}
+
+RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
+                   const Request& request) {
+    std::vector<uint8_t> after = image;
+    RunOutcome outcome = runOnceInPlace(plugin, image, after.data(), request);
+    outcome.after = std::move(after);
+    return outcome;
+}
+
+RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
+                      const Request& request) {
+    std::vector<uint8_t> after = image;
+    RunOutcome outcome = runSettledInPlace(plugin, image, after.data(), request);
+    // A refusal keeps nothing of this run: hand back the image as it came.
+    outcome.after = outcome.result == CUXSUM_S_OK ? std::move(after) : image;
     return outcome;
 }
 

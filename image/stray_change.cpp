@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "cuxsum_image.h"
-#include "writable_places.h"
 
 namespace cuxsum::image {
 
-std::vector<Span> writablePlaces(const Request& request, uint64_t size) {
-    std::vector<Span> spans;
+std::vector<ByteRange> writablePlaces(const Request& request, uint64_t size) {
+    std::vector<ByteRange> spans;
     const auto add = [&](uint64_t start, uint64_t end) {
         end = std::min(end, size);
         if (start < end) spans.push_back({start, end});
@@ -21,9 +20,9 @@ std::vector<Span> writablePlaces(const Request& request, uint64_t size) {
             uint64_t{request.end} + 1 - CUXSUM_BIN_STACK_OFFSET);
     }
     std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.start < b.start; });
-    std::vector<Span> merged;
-    for (const Span& span : spans) {
+              [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& span : spans) {
         if (!merged.empty() && span.start <= merged.back().end) {
             merged.back().end = std::max(merged.back().end, span.end);
         } else {
@@ -33,10 +32,9 @@ std::vector<Span> writablePlaces(const Request& request, uint64_t size) {
     return merged;
 }
 
-bool findStrayChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                     const Request& request, uint32_t* offset) {
+bool findStrayChange(ByteView before, ByteView after, const Request& request, uint32_t* offset,
+                     const std::vector<ByteRange>* within) {
     const uint64_t size = std::min(before.size(), after.size());
-    uint64_t from = 0;
     const auto strayIn = [&](uint64_t start, uint64_t end) {
         // One fast pass; the byte-by-byte search only where they differ.
         if (start >= end || std::memcmp(before.data() + start, after.data() + start,
@@ -51,11 +49,22 @@ bool findStrayChange(const std::vector<uint8_t>& before, const std::vector<uint8
         }
         return false;
     };
-    for (const Span& span : writablePlaces(request, size)) {
-        if (strayIn(from, span.start)) return true;
-        from = span.end;
+    const std::vector<ByteRange> places = writablePlaces(request, size);
+    // Compares start..end-1 but for the writable places.
+    const auto strayOutsidePlaces = [&](uint64_t start, uint64_t end) {
+        for (const ByteRange& place : places) {
+            if (place.end <= start) continue;
+            if (place.start >= end) break;
+            if (strayIn(start, place.start)) return true;
+            start = std::max(start, place.end);
+        }
+        return strayIn(start, end);
+    };
+    if (within == nullptr) return strayOutsidePlaces(0, size);
+    for (const ByteRange& part : *within) {
+        if (strayOutsidePlaces(part.start, std::min(part.end, size))) return true;
     }
-    return strayIn(from, size);
+    return false;
 }
 
 }  // namespace cuxsum::image

@@ -1,5 +1,7 @@
 // apply_command.cpp: `cuxsum apply`: the checksum (and for method 1 the bin-stack copy) written
 // into an image, settled in one run.
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,17 @@ namespace {
 using image::hexAddress;
 using image::hexByte;
 
+bool sameBytes(ByteView a, ByteView b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool inRegion(const image::Request& r, uint64_t offset) {
     return offset >= r.start && offset <= r.end;
 }
 
 // After the host's single call, the lower twin of every checksum byte inside the region keeps
 // the byte from before the run: the copy is made before the checksum is written.
-void warnStaleLowerCopy(Report& report, const image::Request& r,
-                        const std::vector<uint8_t>& after) {
+void warnStaleLowerCopy(Report& report, const image::Request& r, ByteView after) {
     for (uint32_t k = 0; k < image::storeWidth(r); ++k) {
         const uint64_t at = uint64_t{r.store} + k;
         if (!inRegion(r, at) || at < CUXSUM_BIN_STACK_OFFSET) continue;
@@ -55,7 +60,7 @@ void reportRunShape(Report& report, const RequestOptions& options, const Calcula
             c.outcome.changingCalls);
     }
     if (options.singleCall && r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK) {
-        warnStaleLowerCopy(report, r, c.outcome.after);
+        warnStaleLowerCopy(report, r, c.after());
     }
 }
 
@@ -66,17 +71,17 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
                         const Calculation& c) {
     if (options.force) return kExitOk;
     if (options.request.addressesGiven) {
-        std::string objection = image::guardRailObjection(c.before.size(), c.request);
-        if (objection.empty()) objection = image::plausibilityObjection(c.before, c.request);
+        std::string objection = image::guardRailObjection(c.before().size(), c.request);
+        if (objection.empty()) objection = image::plausibilityObjection(c.before(), c.request);
         if (!objection.empty()) {
             return report.fileError(kExitUsage,
                                     file + ": " + objection + "; --force applies it all the same");
         }
         return kExitOk;
     }
-    const std::string objection = image::layoutObjection(c.before, *c.layout);
+    const std::string objection = image::layoutObjection(c.before(), *c.layout);
     if (objection.empty()) return kExitOk;
-    const image::Inspection inspection = image::inspect(c.before);
+    const image::Inspection inspection = image::inspect(c.before());
     recordFixes(report, inspection, file);
     const bool misplaced = inspection.lower == image::LowerHalf::kMisplaced;
     const bool overwrites = inspection.lower == image::LowerHalf::kStale ||
@@ -98,7 +103,7 @@ bool editedImageOffset(const Calculation& c, uint32_t* offset) {
         return true;
     }
     *offset = c.request.store - c.request.store % image::kRomSize;
-    return uint64_t{*offset} + image::kRomSize <= c.before.size();
+    return uint64_t{*offset} + image::kRomSize <= c.before().size();
 }
 
 // Writes the tune number and ident asked for into the image before it is fixed, and says so.
@@ -119,18 +124,18 @@ int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOption
     if (!options.tune.empty()) {
         image::parseTuneNumber(options.tune, bytes);  // checked with the command line
         const uint32_t at = offset + image::kTuneNumberOffset;
-        const std::string before = image::hexBytes(c->before, at, 2);
-        image::writeTuneNumber(&c->before, offset, bytes);
+        const std::string before = image::hexBytes(c->before(), at, 2);
+        c->bytes.write(at, bytes, 2);
         lines->push_back("tune number at " + hexAddress(at) + ": " + before + " -> " +
-                         image::hexBytes(c->before, at, 2) + " (" + options.tune + ")");
+                         image::hexBytes(c->before(), at, 2) + " (" + options.tune + ")");
     }
     if (!options.ident.empty()) {
         image::parseIdent(options.ident, bytes);
         const uint32_t at = offset + image::kIdentOffset;
-        const std::string before = image::hexBytes(c->before, at, 2);
-        image::writeIdent(&c->before, offset, bytes);
+        const std::string before = image::hexBytes(c->before(), at, 2);
+        c->bytes.write(at, bytes, 2);
         lines->push_back("ident at " + hexAddress(at) + ": " + before + " -> " +
-                         image::hexBytes(c->before, at, 2));
+                         image::hexBytes(c->before(), at, 2));
     }
     return kExitOk;
 }
@@ -150,22 +155,31 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     ResultTarget result;
     int status = result.open(report, target, options.force, inPlace ? &source : nullptr);
     if (status != kExitOk) return status;
-    const auto use = !inPlace        ? files::ImageFile::Use::kRead
-                     : options.force ? files::ImageFile::Use::kForcedUpdate
-                                     : files::ImageFile::Use::kUpdate;
-    // A programmer's file as it stood, for the update's last check; empty for a raw image.
-    std::vector<uint8_t> fileAsRead;
-    status = readImage(report, file, &source, use, &c.before, &c.shape, &fileAsRead);
+    const bool edits = !options.tune.empty() || !options.ident.empty();
+    // The file as read: what an update must find there still, and what edits start from. A
+    // result for another file, with nothing to edit, needs no copy of it: the file is mapped.
+    // Not for another name of the same file: Windows replaces no file that has a map.
+    const bool mapped = !inPlace && !edits && !files::isSameFile(options.output, file);
+    std::vector<uint8_t> fileAsRead, read;
+    if (!mapped) {
+        const auto use = !inPlace        ? files::ImageFile::Use::kRead
+                         : options.force ? files::ImageFile::Use::kForcedUpdate
+                                         : files::ImageFile::Use::kUpdate;
+        std::vector<uint8_t> bytes;
+        status = readImage(report, file, &source, use, &bytes, &c.shape, &fileAsRead);
+        try {
+            if (status == kExitOk && edits) read = bytes;
+            if (status == kExitOk) c.bytes.hold(std::move(bytes));
+        } catch (const std::bad_alloc&) {
+            status = report.fileError(kExitFile, files::notEnoughMemoryToRead(file));
+        }
+    } else {
+        status = readImage(report, file, &c.bytes, &c.shape);
+    }
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
-    // The file as read, when --tune or --ident change it before the run.
-    std::vector<uint8_t> read;
     std::vector<std::string> editLines;
-    const bool edits = !options.tune.empty() || !options.ident.empty();
-    if (status == kExitOk && edits) {
-        read = c.before;
-        status = writeTuneAndIdent(report, file, options, &c, &editLines);
-    }
+    if (status == kExitOk) status = writeTuneAndIdent(report, file, options, &c, &editLines);
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
     }
@@ -176,15 +190,21 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     reportChecksumChange(report, c, "");
     reportReplacedFixer(report, c);
     reportRunShape(report, options.request, c);
-    if (inPlace && c.outcome.after == (edits ? read : c.before)) {
+    // For an update: a raw image as read (before any edit), or a programmer's file as it stood.
+    const ByteView image = edits ? ByteView(read) : c.before();
+    if (inPlace && sameBytes(c.after(), image)) {
         // Not even rewritten: the file keeps its inode, links and times.
         report.entry()["written"] = nullptr;
         report.detail("%s already holds the result; nothing written\n", file.c_str());
         return kExitOk;
     }
-    const std::vector<uint8_t>& image = edits ? read : c.before;
-    return result.write(report, c.outcome.after, c.shape,
-                        fileAsRead.empty() ? &image : &fileAsRead);
+    const ByteView asRead = fileAsRead.empty() ? image : ByteView(fileAsRead);
+    // Pages the calls did not write are copied from the file as it stands: they are the bytes
+    // the result was made from only while the file stays unchanged until they are written.
+    const auto unchanged = [&c, &file]() -> std::string {
+        return c.bytes.changedSinceRead() ? "'" + file + "' changed while it was read" : "";
+    };
+    return result.write(report, c.after(), c.shape, &asRead, unchanged);
 }
 
 }  // namespace cuxsum::cli

@@ -11,6 +11,19 @@
 #include "report/inspection_report.h"
 
 namespace cuxsum::cli {
+namespace {
+
+// A map's own account of the pages the calls wrote, so that only those are compared.
+class MapWrites : public image::WrittenParts {
+  public:
+    explicit MapWrites(const files::ImageBytes& bytes) : bytes_(bytes) {}
+    bool find(std::vector<ByteRange>* parts) const override { return bytes_.writtenParts(parts); }
+
+  private:
+    const files::ImageBytes& bytes_;
+};
+
+}  // namespace
 
 int chooseRequest(Report& report, const std::string& file, const RequestOptions& options,
                   Calculation* c) {
@@ -18,11 +31,11 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         c->request = options.request;
         return kExitOk;
     }
-    const image::LayoutChoice choice = image::chooseLayout(c->before.size(), options.layout);
-    if (choice.layout == nullptr && image::isDoubledChipRead(c->before)) {
+    const image::LayoutChoice choice = image::chooseLayout(c->before().size(), options.layout);
+    if (choice.layout == nullptr && image::isDoubledChipRead(c->before())) {
         // No layout is for 64 KiB; this one holds a 32 KiB chip twice, and the way is to take
         // it out.
-        const image::Inspection inspection = image::inspect(c->before);
+        const image::Inspection inspection = image::inspect(c->before());
         recordFixes(report, inspection, file);
         return report.fileError(kExitUsage,
                                 file + ": " + inspection.problems.front().text +
@@ -45,10 +58,18 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
 int runCalculation(Report& report, const image::PluginFunctions& plugin, const std::string& file,
                    bool singleCall, Calculation* c) {
     try {
-        c->outcome = singleCall ? image::runOnce(plugin, c->before, c->request)
-                                : image::runSettled(plugin, c->before, c->request);
+        const MapWrites writes(c->bytes);
+        c->outcome = singleCall ? image::runOnceInPlace(plugin, c->before(), c->bytes.working(),
+                                                        c->request, &writes)
+                                : image::runSettledInPlace(plugin, c->before(), c->bytes.working(),
+                                                           c->request, &writes);
     } catch (const std::bad_alloc&) {
         return report.fileError(kExitFile, files::notEnoughMemoryToRead(file));
+    }
+    // A map follows its file: a result is only the file's while the file stayed as it was.
+    if (c->bytes.changedSinceRead()) {
+        return report.fileError(kExitFile,
+                                "cannot read '" + file + "': it changed while it was read");
     }
     c->methodName = image::methodName(plugin, c->request.method);
     recordCalculation(report, *c);
@@ -63,7 +84,7 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
     if (c->outcome.strayChange) {
         const uint32_t at = c->outcome.strayOffset;
         report.entry()["stray_change"] = {
-            {"offset", at}, {"before", c->before[at]}, {"after", c->outcome.after[at]}};
+            {"offset", at}, {"before", c->before()[at]}, {"after", c->after()[at]}};
         std::string allowed = "the store place " + image::hexAddress(r.store);
         if (r.method == CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK && image::regionLength(r) > 0 &&
             r.start >= CUXSUM_BIN_STACK_OFFSET) {
@@ -72,9 +93,9 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
         }
         return report.fileError(
             kExitRefused, file + ": the plug-in reported success but changed " +
-                              image::hexAddress(at) + " (" + image::hexByte(c->before[at]) +
-                              " -> " + image::hexByte(c->outcome.after[at]) + "), outside " +
-                              allowed + "; its result is not trusted and nothing was written");
+                              image::hexAddress(at) + " (" + image::hexByte(c->before()[at]) +
+                              " -> " + image::hexByte(c->after()[at]) + "), outside " + allowed +
+                              "; its result is not trusted and nothing was written");
     }
     if (!singleCall && image::canSettle(r) && !c->outcome.settled) {
         return report.fileError(

@@ -9,27 +9,33 @@
 #include "commands/commands.h"
 #include "cuxsum_image.h"
 #include "cuxsum_record_files.h"
+#include "image_bytes.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {
 
 struct Calculation {
-    std::vector<uint8_t> before;  // the image the calls start from
-    image::RecordShape shape;     // how the file held it: raw, Intel HEX or S-records
+    // The image: its original, which the calls start from, and the working bytes they change.
+    files::ImageBytes bytes;
+    image::RecordShape shape;  // how the file held it: raw, Intel HEX or S-records
     image::Request request;
     const image::Layout* layout = nullptr;  // nullptr when the addresses were given
     bool layoutBySize = false;              // picked by the file's size, not named
     std::string methodName;                 // as the plug-in names the request's method
-    image::RunOutcome outcome;
+    image::RunOutcome outcome;  // its `after` stays empty: the working bytes are the result
+
+    ByteView before() const { return bytes.original(); }
+    ByteView after() const { return bytes.workingView(); }
 };
 
-// Chooses the request for `c->before`, read from `file`: the addresses, or a layout by name or
+// Chooses the request for `c->before()`, read from `file`: the addresses, or a layout by name or
 // by size. Reports why and returns kExitUsage when the options and the file do not fit.
 int chooseRequest(Report& report, const std::string& file, const RequestOptions& options,
                   Calculation* c);
 
-// Runs the chosen request on a copy of `c->before`: settled, or as the host's one call. Reports
-// the request and the run (heading, JSON facts), and a refusal by the plug-in with kExitRefused.
+// Runs the chosen request on the working bytes: settled, or as the host's one call. Reports the
+// request and the run (heading, JSON facts), a refusal by the plug-in with kExitRefused, and a
+// file that changed under its map meanwhile with kExitFile.
 int runCalculation(Report& report, const image::PluginFunctions& plugin, const std::string& file,
                    bool singleCall, Calculation* c);
 

@@ -2,12 +2,39 @@
 // programmer saved it as text.
 #include "commands/image_source.h"
 
+#include <new>
 #include <string_view>
 
 #include "commands/exit_codes.h"
 #include "standard_streams.h"
 
 namespace cuxsum::cli {
+namespace {
+
+// Decodes `content` when it is a programmer's text file: kExitOk with `decoded->ok` set, or
+// kExitOk with it unset for a raw image; kExitUsage, reported, for a faulty or empty file.
+int decodeRecords(Report& report, const std::string& path, ByteView content,
+                  image::RecordRead* decoded) {
+    decoded->ok = false;
+    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    if (image::detectFormat(text) == image::FileFormat::kBinary) return kExitOk;
+    *decoded = image::readFile(text);
+    const std::string shown = path == "-" ? "standard input" : path;
+    if (!decoded->ok) {
+        return report.fileError(kExitUsage, shown + ": not a valid " +
+                                                image::fileFormatName(decoded->shape.format) +
+                                                " file: " + decoded->error);
+    }
+    if (decoded->bytes.empty()) {
+        return report.fileError(kExitUsage, shown + ": its " +
+                                                image::fileFormatName(decoded->shape.format) +
+                                                " records hold no data");
+    }
+    report.entry()["format"] = image::fileFormatName(decoded->shape.format);
+    return kExitOk;
+}
+
+}  // namespace
 
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
               files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
@@ -17,24 +44,34 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
                                   : file->read(path, use, bytes, &error);
     if (!read) return report.fileError(kExitFile, error);
     *shape = image::RecordShape{};
-    const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (image::detectFormat(content) == image::FileFormat::kBinary) return kExitOk;
-    image::RecordRead decoded = image::readFile(content);
-    const std::string shown = path == "-" ? "standard input" : path;
-    if (!decoded.ok) {
-        return report.fileError(kExitUsage, shown + ": not a valid " +
-                                                image::fileFormatName(decoded.shape.format) +
-                                                " file: " + decoded.error);
-    }
-    if (decoded.bytes.empty()) {
-        return report.fileError(kExitUsage, shown + ": its " +
-                                                image::fileFormatName(decoded.shape.format) +
-                                                " records hold no data");
-    }
+    image::RecordRead decoded;
+    const int status = decodeRecords(report, path, *bytes, &decoded);
+    if (status != kExitOk || !decoded.ok) return status;
     if (asRead != nullptr) *asRead = std::move(*bytes);
     *bytes = std::move(decoded.bytes);
     *shape = decoded.shape;
-    report.entry()["format"] = image::fileFormatName(shape->format);
+    return kExitOk;
+}
+
+int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
+              image::RecordShape* shape) {
+    std::string error;
+    try {
+        std::vector<uint8_t> input;
+        if (path == "-" ? !files::readStandardInput(&input, &error)
+                        : !files::ImageFile().read(path, bytes, &error)) {
+            return report.fileError(kExitFile, error);
+        }
+        if (path == "-") bytes->hold(std::move(input));
+        *shape = image::RecordShape{};
+        image::RecordRead decoded;
+        const int status = decodeRecords(report, path, bytes->original(), &decoded);
+        if (status != kExitOk || !decoded.ok) return status;
+        bytes->hold(std::move(decoded.bytes));
+        *shape = decoded.shape;
+    } catch (const std::bad_alloc&) {
+        return report.fileError(kExitFile, files::notEnoughMemoryToRead(path));
+    }
     return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cuxsum_record_files.h"
+#include "image_bytes.h"
 #include "image_file.h"
 #include "report/report.h"
 
@@ -21,5 +22,10 @@ namespace cuxsum::cli {
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
               files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
               std::vector<uint8_t>* asRead = nullptr);
+
+// The image for looking at or for a result elsewhere, read as above into `bytes` without a copy
+// where the file can be mapped; a programmer's file is decoded into memory.
+int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
+              image::RecordShape* shape);
 
 }  // namespace cuxsum::cli

@@ -29,8 +29,8 @@ int ResultTarget::open(Report& report, const std::string& path, bool force,
     return report.fileError(kExitFile, error);
 }
 
-int ResultTarget::write(Report& report, const std::vector<uint8_t>& image,
-                        const image::RecordShape& read, const std::vector<uint8_t>* asRead) {
+int ResultTarget::write(Report& report, ByteView image, const image::RecordShape& read,
+                        const ByteView* asRead, const files::SourceCheck& source) {
     // The file a user updates keeps its format whatever its name; a new one may be named into
     // another.
     const image::RecordShape shape = inPlace_ != nullptr || toStandardOutput_
@@ -38,14 +38,13 @@ int ResultTarget::write(Report& report, const std::vector<uint8_t>& image,
                                          : image::shapeForOutputName(path_, read, image.size());
     std::vector<uint8_t> encoded;
     if (shape.format != image::FileFormat::kBinary) encoded = image::writeFileBytes(image, shape);
-    const std::vector<uint8_t>& bytes =
-        shape.format == image::FileFormat::kBinary ? image : encoded;
+    const ByteView bytes = shape.format == image::FileFormat::kBinary ? image : ByteView(encoded);
     std::string error;
     files::WriteWarnings warnings;
     const bool written = toStandardOutput_ ? files::writeStandardOutput(bytes, &error)
                          : inPlace_ ? inPlace_->replace(asRead != nullptr ? *asRead : image, bytes,
                                                         &warnings, &error)
-                                    : file_.write(bytes, &warnings, &error);
+                                    : file_.write(bytes, &warnings, &error, source);
     for (const std::string& text : warnings) report.warning(text);
     if (!written) return report.fileError(kExitFile, error);
     report.entry()["written"] = path_;

@@ -25,9 +25,10 @@ class ResultTarget {
     // Writes `image` there, in the shape it was read in (`read`: raw, Intel HEX or S-records)
     // unless a new file's name says .bin, .hex, .s19, .s28 or .s37. For the in-place update,
     // `asRead` is the file's content as it was read, which it must still hold. Reports warnings,
-    // errors and "wrote TARGET", and returns the exit code.
-    int write(Report& report, const std::vector<uint8_t>& image, const image::RecordShape& read,
-              const std::vector<uint8_t>* asRead = nullptr);
+    // errors and "wrote TARGET", and returns the exit code. `source`, for a file, is asked
+    // before the result takes its name, as files::ResultFile::write says.
+    int write(Report& report, ByteView image, const image::RecordShape& read,
+              const ByteView* asRead = nullptr, const files::SourceCheck& source = nullptr);
 
   private:
     std::string path_;

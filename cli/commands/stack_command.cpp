@@ -47,7 +47,11 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     }
 
     Calculation c;
-    c.before = image::chipFromDump(image);
+    try {
+        c.bytes.hold(image::chipFromDump(image));
+    } catch (const std::bad_alloc&) {
+        return report.fileError(kExitFile, files::notEnoughMemoryToRead(dump));
+    }
     c.layout = image::findLayout("chip32");
     c.request = c.layout->request;
     const int status = runCalculation(report, plugin, dump, false, &c);
@@ -63,7 +67,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     reportHeading(report, "", layoutPhrase(c, false), c);
     reportChecksumChange(report, c, options.half.empty() ? " in the dump" : " in that half");
     reportReplacedFixer(report, c);
-    return result.write(report, c.outcome.after, shape);
+    return result.write(report, c.after(), shape);
 }
 
 }  // namespace cuxsum::cli

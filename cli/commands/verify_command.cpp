@@ -7,7 +7,6 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
-#include "image_file.h"
 #include "report/calculation_report.h"
 
 namespace cuxsum::cli {
@@ -19,7 +18,7 @@ using image::hexBytes;
 using image::hexRange;
 
 // Compares the lower copy of the region with the region, within one image.
-Difference compareLowerCopy(const std::vector<uint8_t>& image, const image::Request& r) {
+Difference compareLowerCopy(ByteView image, const image::Request& r) {
     Difference d;
     for (uint32_t i = 0; i < image::regionLength(r); ++i) {
         const uint32_t at = r.start + i;
@@ -33,8 +32,8 @@ Difference compareLowerCopy(const std::vector<uint8_t>& image, const image::Requ
 void reportStoredChecksum(Report& report, const Calculation& c) {
     const image::Request& r = c.request;
     const uint32_t width = image::storeWidth(r);
-    const std::string expected = hexBytes(c.outcome.after, r.store, width);
-    const std::string found = hexBytes(c.before, r.store, width);
+    const std::string expected = hexBytes(c.after(), r.store, width);
+    const std::string found = hexBytes(c.before(), r.store, width);
     if (expected == found) {
         report.detail("checksum at %s (%u bits): %s, as apply would write it\n",
                       hexAddress(r.store).c_str(), static_cast<unsigned>(r.bits), found.c_str());
@@ -52,7 +51,7 @@ void reportLowerCopy(Report& report, const Calculation& c) {
         r.start < CUXSUM_BIN_STACK_OFFSET) {
         return;
     }
-    const Difference halves = compareLowerCopy(c.before, r);
+    const Difference halves = compareLowerCopy(c.before(), r);
     const std::string lower = hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, length);
     if (halves.count == 0) {
         report.detail("lower copy %s: the same as the region\n", lower.c_str());
@@ -62,8 +61,8 @@ void reportLowerCopy(Report& report, const Calculation& c) {
     report.detail("lower copy %s: %s %s from the region, the first at %s: %s there, %s at %s\n",
                   lower.c_str(), byteCount(halves.count).c_str(),
                   halves.count == 1 ? "differs" : "differ", hexAddress(halves.first).c_str(),
-                  hexByte(c.before[halves.first]).c_str(),
-                  hexByte(c.before[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
+                  hexByte(c.before()[halves.first]).c_str(),
+                  hexByte(c.before()[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
                   hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
 }
 
@@ -103,15 +102,13 @@ int verifyAsInspected(Report& report, const std::string& file, const image::Insp
 int runVerify(Report& report, const image::PluginFunctions& plugin, const std::string& file,
               const RequestOptions& options) {
     Calculation c;
-    files::ImageFile source;
-    int status =
-        readImage(report, file, &source, files::ImageFile::Use::kRead, &c.before, &c.shape);
+    int status = readImage(report, file, &c.bytes, &c.shape);
     if (status != kExitOk) return status;
     // By size, verify's verdict on a 16 or 32 KiB file is inspect's.
     const bool bySize = !options.addressesGiven && options.layout.empty();
     image::Inspection inspection;
-    if (bySize && image::inspectRefusal(c.before).empty()) {
-        inspection = image::inspect(c.before);
+    if (bySize && image::inspectRefusal(c.before()).empty()) {
+        inspection = image::inspect(c.before());
         if (inspection.kind == image::FileKind::kDoubledChip32 ||
             (inspection.kind == image::FileKind::kChip32 &&
              !image::lowerHalfMayBeOverwritten(inspection))) {
@@ -131,7 +128,7 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
     } else {
         reportLowerCopy(report, c);
     }
-    const std::vector<image::Problem> problems = image::plausibilityProblems(c.before, c.request);
+    const std::vector<image::Problem> problems = image::plausibilityProblems(c.before(), c.request);
     report.entry()["problems"] = nlohmann::ordered_json::array();
     std::string failure;
     for (const image::Problem& problem : problems) {
@@ -139,25 +136,29 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
         failure += (failure.empty() ? "" : "; ") + problem.text;
     }
     const size_t from = blankLower ? image::kRomSize : 0;
-    const std::vector<uint8_t> before(c.before.begin() + static_cast<std::ptrdiff_t>(from),
-                                      c.before.end());
-    const std::vector<uint8_t> after(c.outcome.after.begin() + static_cast<std::ptrdiff_t>(from),
-                                     c.outcome.after.end());
-    Difference d = compare(before, after);
-    d.first += static_cast<uint32_t>(from);
+    // A run that succeeded changed nothing outside the places it may write.
+    Difference d;
+    for (const ByteRange& place : image::writablePlaces(c.request, c.before().size())) {
+        const auto start = static_cast<size_t>(place.start > from ? place.start : from);
+        if (start >= place.end) continue;
+        const size_t length = static_cast<size_t>(place.end - start);
+        const Difference part =
+            compare(c.before().part(start, length), c.after().part(start, length));
+        if (part.count > 0 && d.count == 0) d.first = static_cast<uint32_t>(start) + part.first;
+        d.count += part.count;
+    }
     report.entry()["differing_bytes"] = d.count;
     if (d.count == 0 && failure.empty()) {
         report.detail("%s holds what apply would write\n", file.c_str());
         return kExitOk;
     }
     if (d.count > 0) {
-        report.entry()["first_difference"] = {{"offset", d.first},
-                                              {"expected", c.outcome.after[d.first]},
-                                              {"found", c.before[d.first]}};
+        report.entry()["first_difference"] = {
+            {"offset", d.first}, {"expected", c.after()[d.first]}, {"found", c.before()[d.first]}};
         failure += std::string(failure.empty() ? "" : "; ") +
                    "differs from what apply would write at " + byteCount(d.count) +
                    ", the first at " + hexAddress(d.first) + ": expected " +
-                   hexByte(c.outcome.after[d.first]) + ", found " + hexByte(c.before[d.first]);
+                   hexByte(c.after()[d.first]) + ", found " + hexByte(c.before()[d.first]);
     }
     report.setFailure(failure);
     return kExitMismatch;

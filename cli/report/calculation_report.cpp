@@ -10,7 +10,7 @@ namespace {
 using image::hexBytes;
 using image::hexRange;
 
-std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& image, uint32_t at, uint32_t count) {
+std::vector<uint8_t> bytesAt(ByteView image, uint32_t at, uint32_t count) {
     std::vector<uint8_t> bytes;
     for (uint32_t i = 0; i < count && size_t{at} + i < image.size(); ++i) {
         bytes.push_back(image[at + i]);
@@ -23,7 +23,7 @@ std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& image, uint32_t at, uin
 void recordCalculation(Report& report, const Calculation& c) {
     const image::Request& r = c.request;
     nlohmann::ordered_json& facts = report.entry();
-    facts["size"] = c.before.size();
+    facts["size"] = c.before().size();
     facts["layout"] =
         c.layout != nullptr ? nlohmann::ordered_json(c.layout->name) : nlohmann::ordered_json();
     facts["layout_by_size"] = c.layoutBySize;
@@ -36,8 +36,8 @@ void recordCalculation(Report& report, const Calculation& c) {
     facts["calls"] = c.outcome.calls;
     facts["changing_calls"] = c.outcome.changingCalls;
     facts["settled"] = c.outcome.settled;
-    facts["checksum_before"] = bytesAt(c.before, r.store, image::storeWidth(r));
-    facts["checksum_after"] = bytesAt(c.outcome.after, r.store, image::storeWidth(r));
+    facts["checksum_before"] = bytesAt(c.before(), r.store, image::storeWidth(r));
+    facts["checksum_after"] = bytesAt(c.after(), r.store, image::storeWidth(r));
 }
 
 std::string layoutPhrase(const Calculation& c, bool described) {
@@ -64,8 +64,8 @@ void reportChecksumChange(Report& report, const Calculation& c, const std::strin
     const image::Request& r = c.request;
     const uint32_t width = image::storeWidth(r);
     report.detail("checksum at %s (%u bits): %s%s -> %s\n", image::hexAddress(r.store).c_str(),
-                  static_cast<unsigned>(r.bits), hexBytes(c.before, r.store, width).c_str(),
-                  beforeLabel.c_str(), hexBytes(c.outcome.after, r.store, width).c_str());
+                  static_cast<unsigned>(r.bits), hexBytes(c.before(), r.store, width).c_str(),
+                  beforeLabel.c_str(), hexBytes(c.after(), r.store, width).c_str());
     if (r.method != CUXSUM_METHOD_CHECKSUM_AND_BIN_STACK) return;
     const uint32_t length = image::regionLength(r);
     if (length == 0) {
@@ -78,30 +78,35 @@ void reportChecksumChange(Report& report, const Calculation& c, const std::strin
 }
 
 void reportReplacedFixer(Report& report, const Calculation& c) {
-    const uint64_t size = c.before.size();
+    const uint64_t size = c.before().size();
     const uint32_t store = c.request.store;
     if ((size != image::kRomSize && size != image::kChipSize) || store >= size ||
         store % image::kRomSize != image::kFixerOffset) {
         return;
     }
-    const uint8_t old = c.before[store], now = c.outcome.after[store];
+    const uint8_t old = c.before()[store], now = c.after()[store];
     if (old == now) return;
-    const image::RomFacts facts = image::romFacts(c.before, store - image::kFixerOffset);
+    const image::RomFacts facts = image::romFacts(c.before(), store - image::kFixerOffset);
     const std::string tune =
-        facts.tuneIsBcd ? facts.tuneNumber : hexBytes(c.before, store - 2, 2) + ", not BCD";
+        facts.tuneIsBcd ? facts.tuneNumber : hexBytes(c.before(), store - 2, 2) + ", not BCD";
     report.entry()["replaced_fixer"] = {{"offset", store}, {"old", old}, {"new", now}};
     report.detail("replaced the fixer %s at %s with %s (tune %s, ident %s)\n",
                   image::hexByte(old).c_str(), image::hexAddress(store).c_str(),
                   image::hexByte(now).c_str(), tune.c_str(), image::identText(facts.ident).c_str());
 }
 
-Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+Difference compare(ByteView a, ByteView b) {
     Difference d;
     const size_t common = a.size() < b.size() ? a.size() : b.size();
-    // Most images agree: one fast pass, and the byte count only where they do not.
-    if (common == 0 || std::memcmp(a.data(), b.data(), common) == 0) return d;
-    for (size_t i = 0; i < common; ++i) {
-        if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
+    // Most of an image agrees: a fast pass over each block, and bytes counted only in a block
+    // that differs.
+    constexpr size_t kBlock = 64 * 1024;
+    for (size_t block = 0; block < common; block += kBlock) {
+        const size_t length = common - block < kBlock ? common - block : kBlock;
+        if (std::memcmp(a.data() + block, b.data() + block, length) == 0) continue;
+        for (size_t i = block; i < block + length; ++i) {
+            if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
+        }
     }
     return d;
 }

@@ -41,7 +41,7 @@ struct Difference {
     uint64_t count = 0;
     uint32_t first = 0;
 };
-Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+Difference compare(ByteView a, ByteView b);
 
 // "1 byte", "12 bytes".
 std::string byteCount(uint64_t count);

@@ -77,8 +77,8 @@ bool linkUnnamed(int fd, int folder, const std::string& name) {
 }
 
 // The new content with the replaced file's owner, attributes and permissions, flushed to disk.
-bool fill(int fd, const std::string& shown, const ReplacedFile* replaced,
-          const std::vector<uint8_t>& bytes, std::string* error) {
+bool fill(int fd, const std::string& shown, const ReplacedFile* replaced, ByteView bytes,
+          const SourceCheck& source, std::string* error) {
     if (replaced) {
         struct stat made {};
         if (::fstat(fd, &made) != 0) {
@@ -115,6 +115,12 @@ bool fill(int fd, const std::string& shown, const ReplacedFile* replaced,
         *error = failure("cannot write", shown);
         return false;
     }
+    const std::string why = source ? source() : "";
+    if (!why.empty()) {
+        *error = (replaced ? "cannot replace '" : "cannot write '") + shown + "': " + why +
+                 (replaced ? "; it was left as it was" : "; nothing was written");
+        return false;
+    }
     return true;
 }
 
@@ -123,7 +129,7 @@ enum class Outcome { kDone, kFailed, kUnnamedRefused, kAppeared };
 // Makes the temporary, unnamed or named (and then armed for removal by an interruption), and
 // fills it. On failure nothing of it is left.
 Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
-                   const ReplacedFile* replaced, const std::vector<uint8_t>& bytes,
+                   const ReplacedFile* replaced, ByteView bytes, const SourceCheck& source,
                    Temporary* temporary, std::string* error) {
     // A replacement starts private and takes the old file's permissions at the end; a new file
     // is made with the permissions that the umask or the folder's default ACL give.
@@ -150,7 +156,7 @@ Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
             return Outcome::kFailed;
         }
     }
-    if (fill(temporary->fd.get(), shown, replaced, bytes, error)) return Outcome::kDone;
+    if (fill(temporary->fd.get(), shown, replaced, bytes, source, error)) return Outcome::kDone;
     temporary->fd.reset();
     if (!temporary->name.empty()) {
         const InterruptionsHeld held;
@@ -176,10 +182,11 @@ std::string placeChange(const Place& place, const ReplacedFile& replaced) {
 }
 
 Outcome replaceThrough(bool unnamed, const std::string& shown, const Place& place,
-                       const ReplacedFile& replaced, const std::vector<uint8_t>& bytes,
+                       const ReplacedFile& replaced, ByteView bytes, const SourceCheck& source,
                        std::string* error) {
     Temporary temporary;
-    const Outcome made = makeFilled(unnamed, shown, place, &replaced, bytes, &temporary, error);
+    const Outcome made =
+        makeFilled(unnamed, shown, place, &replaced, bytes, source, &temporary, error);
     if (made != Outcome::kDone) return made;
     // The long check comes while the temporary is still unnamed, so that a kill meanwhile
     // leaves nothing; the quick one right before the rename.
@@ -243,10 +250,11 @@ bool renameWithoutReplacing(int folder, const std::string& from, const std::stri
     return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
-Outcome createThrough(bool unnamed, const std::string& shown, const Place& place,
-                      const std::vector<uint8_t>& bytes, std::string* error) {
+Outcome createThrough(bool unnamed, const std::string& shown, const Place& place, ByteView bytes,
+                      const SourceCheck& source, std::string* error) {
     Temporary temporary;
-    const Outcome made = makeFilled(unnamed, shown, place, nullptr, bytes, &temporary, error);
+    const Outcome made =
+        makeFilled(unnamed, shown, place, nullptr, bytes, source, &temporary, error);
     if (made != Outcome::kDone) return made;
     const int folder = place.folder.get();
     Outcome outcome = Outcome::kDone;
@@ -284,14 +292,15 @@ Outcome createThrough(bool unnamed, const std::string& shown, const Place& place
 }  // namespace
 
 bool replaceFile(const std::string& shown, const Place& place, const ReplacedFile& replaced,
-                 const std::vector<uint8_t>& bytes, WriteWarnings* warnings, std::string* error) {
+                 ByteView bytes, WriteWarnings* warnings, std::string* error,
+                 const SourceCheck& source) {
     Outcome outcome = Outcome::kUnnamedRefused;
     if (!namedTemporaryWanted()) {
-        outcome = replaceThrough(true, shown, place, replaced, bytes, error);
+        outcome = replaceThrough(true, shown, place, replaced, bytes, source, error);
     }
     // Filesystems without O_TMPFILE, or without /proc to name it through.
     if (outcome == Outcome::kUnnamedRefused) {
-        outcome = replaceThrough(false, shown, place, replaced, bytes, error);
+        outcome = replaceThrough(false, shown, place, replaced, bytes, source, error);
     }
     if (outcome != Outcome::kDone) return false;
     if (replaced.info.st_nlink > 1) {
@@ -301,12 +310,12 @@ bool replaceFile(const std::string& shown, const Place& place, const ReplacedFil
     return true;
 }
 
-bool createFile(const std::string& shown, const Place& place, const std::vector<uint8_t>& bytes,
-                bool* appeared, std::string* error) {
+bool createFile(const std::string& shown, const Place& place, ByteView bytes, bool* appeared,
+                std::string* error, const SourceCheck& source) {
     Outcome outcome = Outcome::kUnnamedRefused;
-    if (!namedTemporaryWanted()) outcome = createThrough(true, shown, place, bytes, error);
+    if (!namedTemporaryWanted()) outcome = createThrough(true, shown, place, bytes, source, error);
     if (outcome == Outcome::kUnnamedRefused) {
-        outcome = createThrough(false, shown, place, bytes, error);
+        outcome = createThrough(false, shown, place, bytes, source, error);
     }
     *appeared = outcome == Outcome::kAppeared;
     return outcome == Outcome::kDone;

@@ -11,6 +11,7 @@
 #include "posix/file_lock.h"
 #include "posix/file_replace.h"
 #include "posix/folder_walk.h"
+#include "posix/image_maps.h"
 #include "posix/regular_file.h"
 
 namespace cuxsum::files {
@@ -57,8 +58,33 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
     return true;
 }
 
-bool ImageFile::replace(const std::vector<uint8_t>& asRead, const std::vector<uint8_t>& bytes,
-                        WriteWarnings* warnings, std::string* error) {
+bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* error) {
+    held_.reset();
+    Place place;
+    struct stat info {};
+    Descriptor fd;
+    std::string problem;
+    if (findPlace(path, &place, &problem)) fd = openRegular(place, &info, &problem);
+    if (problem.empty()) problem = imageSizeProblem(static_cast<uint64_t>(info.st_size));
+    if (problem.empty() && !mapImage(fd.get(), info, bytes)) {
+        try {
+            std::vector<uint8_t> read;
+            problem = readWhole(fd.get(), static_cast<size_t>(info.st_size), &read);
+            if (problem.empty()) bytes->hold(std::move(read));
+        } catch (const std::bad_alloc&) {
+            *error = notEnoughMemoryToRead(path);
+            return false;
+        }
+    }
+    if (!problem.empty()) {
+        *error = "cannot read '" + path + "': " + problem;
+        return false;
+    }
+    return true;
+}
+
+bool ImageFile::replace(ByteView asRead, ByteView bytes, WriteWarnings* warnings,
+                        std::string* error) {
     if (!held_) {
         *error = "cannot replace an image that was not read for an update";
         return false;

@@ -91,7 +91,7 @@ std::string readWhole(int fd, size_t size, std::vector<uint8_t>* bytes) {
     return "";
 }
 
-std::string contentChange(int fd, const std::vector<uint8_t>& expected) {
+std::string contentChange(int fd, ByteView expected) {
     std::vector<uint8_t> chunk(256 * 1024);
     size_t done = 0;
     for (;;) {
@@ -109,7 +109,7 @@ std::string contentChange(int fd, const std::vector<uint8_t>& expected) {
     return done == expected.size() ? "" : "it changed since it was read";
 }
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+bool writeAll(int fd, ByteView bytes) {
     failWritesPastSizeLimit();
     size_t done = 0;
     while (done < bytes.size()) {

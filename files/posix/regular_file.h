@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_byte_view.h"
+
 #include "posix/descriptor.h"
 #include "posix/folder_walk.h"
 
@@ -38,9 +40,9 @@ std::string readWhole(int fd, size_t size, std::vector<uint8_t>* bytes);
 
 // Reads the file again and compares it with `expected`: "" when it holds exactly those bytes.
 // Needed on filesystems whose times are too coarse to show a change of the same size.
-std::string contentChange(int fd, const std::vector<uint8_t>& expected);
+std::string contentChange(int fd, ByteView expected);
 
 // Writes all of `bytes` at the file's position; false with errno set on failure.
-bool writeAll(int fd, const std::vector<uint8_t>& bytes);
+bool writeAll(int fd, ByteView bytes);
 
 }  // namespace cuxsum::files

@@ -22,8 +22,7 @@ std::string failure(const std::string& what, const std::string& shown) {
 }
 
 // Devices and pipes take the bytes where they stand: replacing them would break the system.
-bool writeInto(const std::string& shown, const Place& place, const std::vector<uint8_t>& bytes,
-               std::string* error) {
+bool writeInto(const std::string& shown, const Place& place, ByteView bytes, std::string* error) {
     const Descriptor fd(::openat(place.folder.get(), place.name.c_str(),
                                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
@@ -103,8 +102,8 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
     return Opened::kReady;
 }
 
-bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warnings,
-                       std::string* error) {
+bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* error,
+                       const SourceCheck& source) {
     if (!held_) {
         *error = "cannot write a result whose target was not looked at";
         return false;
@@ -113,7 +112,7 @@ bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warning
     if (held.kind == Kind::kDevice) return writeInto(held.path, held.place, bytes, error);
     if (held.kind == Kind::kNew) {
         bool appeared = false;
-        if (createFile(held.path, held.place, bytes, &appeared, error)) return true;
+        if (createFile(held.path, held.place, bytes, &appeared, error, source)) return true;
         if (!appeared) return false;
         if (!held.force) {
             *error += " (--force replaces it)";
@@ -129,13 +128,13 @@ bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warning
             return false;
         }
     }
-    const bool ok = replaceFile(held.path, held.place, held.file, bytes, warnings, error);
+    const bool ok = replaceFile(held.path, held.place, held.file, bytes, warnings, error, source);
     held_.reset();
     return ok;
 }
 
-bool writeImage(const std::string& path, const std::vector<uint8_t>& bytes, bool force,
-                WriteWarnings* warnings, std::string* error) {
+bool writeImage(const std::string& path, ByteView bytes, bool force, WriteWarnings* warnings,
+                std::string* error) {
     ResultFile file;
     return file.open(path, force, error) == ResultFile::Opened::kReady &&
            file.write(bytes, warnings, error);

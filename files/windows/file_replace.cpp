@@ -164,7 +164,7 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
            a.dwFileAttributes == b.dwFileAttributes;
 }
 
-std::string contentChange(HANDLE file, const std::vector<uint8_t>& expected) {
+std::string contentChange(HANDLE file, ByteView expected) {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
         return "it could not be read again: " + windowsErrorText(GetLastError());
@@ -186,7 +186,7 @@ std::string contentChange(HANDLE file, const std::vector<uint8_t>& expected) {
     return done == expected.size() ? "" : "it changed since it was read";
 }
 
-bool writeAll(HANDLE file, const std::vector<uint8_t>& bytes) {
+bool writeAll(HANDLE file, ByteView bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const size_t left = bytes.size() - done;
@@ -200,7 +200,7 @@ bool writeAll(HANDLE file, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool writeInto(const std::string& path, const std::wstring& wide, const std::vector<uint8_t>& bytes,
+bool writeInto(const std::string& path, const std::wstring& wide, ByteView bytes,
                std::string* error) {
     HANDLE device = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -215,7 +215,7 @@ bool writeInto(const std::string& path, const std::wstring& wide, const std::vec
 }
 
 Placed putInPlace(const std::string& path, const std::wstring& target, DWORD attributes,
-                  const std::vector<uint8_t>& bytes, const std::function<std::string()>& check,
+                  ByteView bytes, const std::function<std::string()>& check,
                   const std::function<std::string()>& release, std::string* error) {
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -257,7 +257,8 @@ Placed putInPlace(const std::string& path, const std::wstring& target, DWORD att
     if (why.empty()) why = released;
     if (ok && !why.empty()) {
         ok = false;
-        *error = "cannot replace '" + path + "': " + why + "; it was left as it was";
+        *error = (replacing ? "cannot replace '" : "cannot write '") + path + "': " + why +
+                 (replacing ? "; it was left as it was" : "; nothing was written");
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
     if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), flags)) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum_byte_view.h"
+
 namespace cuxsum::files {
 
 // The folder a file is read from or written to, held open from the first look to the move and
@@ -61,12 +63,12 @@ HANDLE openForUpdate(const std::string& path, const std::wstring& wide, std::str
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 
 // Reads the file open at `file` again from its start: "" when it holds exactly `expected`.
-std::string contentChange(HANDLE file, const std::vector<uint8_t>& expected);
+std::string contentChange(HANDLE file, ByteView expected);
 
-bool writeAll(HANDLE file, const std::vector<uint8_t>& bytes);
+bool writeAll(HANDLE file, ByteView bytes);
 
 // Devices take the bytes where they stand: replacing them is not possible, nor wanted.
-bool writeInto(const std::string& path, const std::wstring& wide, const std::vector<uint8_t>& bytes,
+bool writeInto(const std::string& path, const std::wstring& wide, ByteView bytes,
                std::string* error);
 
 enum class Placed { kDone, kFailed, kAppeared };
@@ -77,7 +79,7 @@ enum class Placed { kDone, kFailed, kAppeared };
 // move and `release` (which closes the replaced file, since the move cannot replace a file this
 // process holds) just before it; each says "" or why the file may not be replaced.
 Placed putInPlace(const std::string& path, const std::wstring& target, DWORD attributes,
-                  const std::vector<uint8_t>& bytes, const std::function<std::string()>& check,
+                  ByteView bytes, const std::function<std::string()>& check,
                   const std::function<std::string()>& release, std::string* error);
 
 std::string linkWarning(const std::string& path, DWORD links);

@@ -94,8 +94,20 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
     return true;
 }
 
-bool ImageFile::replace(const std::vector<uint8_t>& asRead, const std::vector<uint8_t>& bytes,
-                        WriteWarnings* warnings, std::string* error) {
+bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* error) {
+    std::vector<uint8_t> read;
+    if (!this->read(path, Use::kRead, &read, error)) return false;
+    try {
+        bytes->hold(std::move(read));
+    } catch (const std::bad_alloc&) {
+        *error = notEnoughMemoryToRead(path);
+        return false;
+    }
+    return true;
+}
+
+bool ImageFile::replace(ByteView asRead, ByteView bytes, WriteWarnings* warnings,
+                        std::string* error) {
     if (!held_) {
         *error = "cannot replace an image that was not read for an update";
         return false;

@@ -105,8 +105,8 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
     return Opened::kReady;
 }
 
-bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warnings,
-                       std::string* error) {
+bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* error,
+                       const SourceCheck& source) {
     if (!held_) {
         *error = "cannot write a result whose target was not looked at";
         return false;
@@ -116,7 +116,7 @@ bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warning
     const auto folderCheck = [&held]() { return held.folder.moved(); };
     if (held.kind == Kind::kNew) {
         const Placed placed = putInPlace(held.path, held.wide, INVALID_FILE_ATTRIBUTES, bytes,
-                                         nullptr, folderCheck, error);
+                                         source, folderCheck, error);
         if (placed == Placed::kDone) return true;
         if (placed == Placed::kFailed) return false;
         if (!held.force) {
@@ -138,7 +138,7 @@ bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warning
         if (!same) return "it changed while the result was made";
         return held.folder.moved();
     };
-    const bool ok = putInPlace(held.path, held.wide, held.info.dwFileAttributes, bytes, nullptr,
+    const bool ok = putInPlace(held.path, held.wide, held.info.dwFileAttributes, bytes, source,
                                release, error) == Placed::kDone;
     if (ok && held.info.nNumberOfLinks > 1) {
         warnings->push_back(linkWarning(held.path, held.info.nNumberOfLinks));
@@ -147,8 +147,8 @@ bool ResultFile::write(const std::vector<uint8_t>& bytes, WriteWarnings* warning
     return ok;
 }
 
-bool writeImage(const std::string& path, const std::vector<uint8_t>& bytes, bool force,
-                WriteWarnings* warnings, std::string* error) {
+bool writeImage(const std::string& path, ByteView bytes, bool force, WriteWarnings* warnings,
+                std::string* error) {
     ResultFile file;
     return file.open(path, force, error) == ResultFile::Opened::kReady &&
            file.write(bytes, warnings, error);

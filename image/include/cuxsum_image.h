@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cuxsum.h"
+#include "cuxsum_byte_view.h"
 
 namespace cuxsum::image {
 
@@ -87,7 +88,7 @@ std::string hexRange(uint32_t first, uint32_t length);  // "0x4000..0x7FFF"; len
 std::string hexByte(uint8_t value);                     // "0xAB"
 std::string hexResult(int32_t result);                  // "0x800704D9"
 std::string identText(uint16_t ident);                  // "1A17": an ident, as tuners write it
-std::string hexBytes(const std::vector<uint8_t>& image, uint32_t at,
+std::string hexBytes(ByteView image, uint32_t at,
                      uint32_t count);  // "0x06 0x00"
 
 // ---- Reading a request and choosing one for a file: the decisions every front shares. Each
@@ -121,15 +122,15 @@ LayoutChoice chooseLayout(uint64_t size, std::string_view name);
 // the ROM, a tune number that is not BCD, byte pairs swapped, a read a byte off), or for chip32
 // a lower half that may hold another image (a second image, a copy that may be the newer one,
 // the image itself under a blank upper half). "" when it may run.
-std::string layoutObjection(const std::vector<uint8_t>& bytes, const Layout& layout);
+std::string layoutObjection(ByteView bytes, const Layout& layout);
 
 // With addresses on a 16 or 32 KiB file: the problems of each 16 KiB image the region or the
 // checksum touches that make it no plausible image, joined with "; "; "" when there are none.
-std::string plausibilityObjection(const std::vector<uint8_t>& bytes, const Request& request);
+std::string plausibilityObjection(ByteView bytes, const Request& request);
 
 // Why a file of this content gets no inspection: "" for a 16 KiB image, a 32 KiB chip and a
 // 64 KiB file holding the same 32 KiB twice.
-std::string inspectRefusal(const std::vector<uint8_t>& bytes);
+std::string inspectRefusal(ByteView bytes);
 
 // The 16 KiB image that stack makes a chip from: the file itself when it is 16 KiB, or with
 // `half` ("upper" or "lower") that half of a 32 KiB chip. "" with `dump` filled, else why not.
@@ -137,7 +138,7 @@ std::string stackSource(const std::vector<uint8_t>& bytes, std::string_view half
                         std::vector<uint8_t>* dump);
 
 // Whether the file is a 27C256 read as a 27C512: 64 KiB whose two 32 KiB halves are the same.
-bool isDoubledChipRead(const std::vector<uint8_t>& bytes);
+bool isDoubledChipRead(ByteView bytes);
 
 // ---- Running a request: once as the host does, or until the image settles
 
@@ -155,11 +156,24 @@ struct RunOutcome {
     uint32_t strayOffset = 0;
 };
 
+// The places a request lets the plug-in write, cut to an image of `size` bytes: the store place
+// and, for method 1, the region's lower copy; in order, and merged where they meet.
+std::vector<ByteRange> writablePlaces(const Request& request, uint64_t size);
+
 // Finds the first byte at which `after` differs from `before` outside the places the request
-// lets the plug-in write: the store place and, for method 1, the lower copy of the region. Both
-// images are of one size. Returns false when there is none.
-bool findStrayChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                     const Request& request, uint32_t* offset);
+// lets the plug-in write. Both images are of one size. `within`, when given, holds the only
+// parts (in order) where the two can differ at all. Returns false when there is none.
+bool findStrayChange(ByteView before, ByteView after, const Request& request, uint32_t* offset,
+                     const std::vector<ByteRange>* within = nullptr);
+
+// What can tell which parts of an image were written since it was read, so that a run compares
+// only those with the original: a private map of a file knows the pages it made its own.
+class WrittenParts {
+  public:
+    virtual ~WrittenParts() = default;
+    // The parts that may have been written, in order; false when it cannot tell.
+    virtual bool find(std::vector<ByteRange>* parts) const = 0;
+};
 
 // Whether repeated calls reach an image that a further call leaves alone. Only a method-1
 // region longer than the displacement cannot: its copy lands inside itself.
@@ -175,6 +189,17 @@ RunOutcome runOnce(const PluginFunctions& plugin, const std::vector<uint8_t>& im
 // places the plug-in may write are kept from one call to the next.
 RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>& image,
                       const Request& request);
+
+// runOnce and runSettled on `image` itself, which holds the bytes of `original` (of its size)
+// when called; the outcome's `after` stays empty, `image` being the result. Only the places
+// the plug-in may write are kept apart, and `original` is read, never written, to find a stray
+// change: a private map of a file and the file's own pages can be the two. After a refusal
+// `image` holds what the calls left.
+// `written`, when given, tells where the calls may have written.
+RunOutcome runOnceInPlace(const PluginFunctions& plugin, ByteView original, uint8_t* image,
+                          const Request& request, const WrittenParts* written = nullptr);
+RunOutcome runSettledInPlace(const PluginFunctions& plugin, ByteView original, uint8_t* image,
+                             const Request& request, const WrittenParts* written = nullptr);
 
 // ---- Guard rails: requests the plug-in accepts that are almost surely mistakes
 
@@ -259,7 +284,7 @@ struct RomFacts {
 };
 
 // The facts of the 16 KiB image at `offset` (the file holds at least offset + 16 KiB).
-RomFacts romFacts(const std::vector<uint8_t>& bytes, uint32_t offset);
+RomFacts romFacts(ByteView bytes, uint32_t offset);
 
 enum class ProblemKind {
     kSum,          // an image does not sum to 0x01
@@ -289,8 +314,7 @@ struct Problem {
 std::vector<Problem> imageProblems(const RomFacts& rom, const std::string& where);
 
 // The problems behind plausibilityObjection, one by one.
-std::vector<Problem> plausibilityProblems(const std::vector<uint8_t>& bytes,
-                                          const Request& request);
+std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request);
 
 struct ByteRun {
     uint32_t first, last;  // offsets in the lower half, inclusive
@@ -340,7 +364,7 @@ struct Inspection {
     std::vector<FixStep> fixes;
 };
 
-Inspection inspect(const std::vector<uint8_t>& bytes);
+Inspection inspect(ByteView bytes);
 
 // What is wrong, the problems joined with "; "; "" when it is ok.
 std::string problemSummary(const Inspection& inspection);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cuxsum_byte_view.h"
+
 namespace cuxsum::image {
 
 enum class FileFormat { kBinary, kIntelHex, kSRecords };
@@ -72,13 +74,13 @@ RecordRead parseSRecords(std::string_view text);
 // The writers: the bytes in records of shape.bytesPerRecord from offset 0, upper-case hex. A
 // parse of the text gives the bytes back; for a file in that form (as these writers and
 // srec_cat write) the writer gives back the text it was read from.
-std::string writeIntelHex(const std::vector<uint8_t>& bytes, const RecordShape& shape);
-std::string writeSRecords(const std::vector<uint8_t>& bytes, const RecordShape& shape);
+std::string writeIntelHex(ByteView bytes, const RecordShape& shape);
+std::string writeSRecords(ByteView bytes, const RecordShape& shape);
 
 // The bytes written in shape.format: the bytes themselves for kBinary. The second gives the
 // file's content as bytes, for writers of files.
-std::string writeFile(const std::vector<uint8_t>& bytes, const RecordShape& shape);
-std::vector<uint8_t> writeFileBytes(const std::vector<uint8_t>& bytes, const RecordShape& shape);
+std::string writeFile(ByteView bytes, const RecordShape& shape);
+std::vector<uint8_t> writeFileBytes(ByteView bytes, const RecordShape& shape);
 
 // The shape for writing `size` bytes in `format` when no file gave one: 32 bytes a record,
 // CR LF; Intel HEX without address records up to 64 KiB; S19, S28 or S37 by the address
