@@ -72,6 +72,77 @@ TEST(SettledRun, ARefusalKeepsTheTextAndTheImage) {
     EXPECT_EQ(cuxsum::test::firstDifference(outcome.after, chip), "");
 }
 
+// A plug-in that writes its checksum byte and also flips the byte at kStrayAt: its damage.
+constexpr uint32_t kStrayAt = 0x5123;
+CuxsumResult CUXSUM_CALL scribble(const ChecksumCalculation* c) {
+    c->data[c->storeAddress] = 0x5A;
+    c->data[kStrayAt] ^= 1;
+    return CUXSUM_S_OK;
+}
+
+// Tells the parts written as the page map would, or that it cannot tell.
+class KnownParts : public image::WrittenParts {
+  public:
+    KnownParts(bool known, std::vector<cuxsum::ByteRange> parts)
+        : known_(known), parts_(std::move(parts)) {}
+    bool find(std::vector<cuxsum::ByteRange>* parts) const override {
+        *parts = parts_;
+        return known_;
+    }
+
+  private:
+    bool known_;
+    std::vector<cuxsum::ByteRange> parts_;
+};
+
+TEST(SettledRun, InPlaceAStrayChangeIsFoundWhereverTheWritesAreKnownToBe) {
+    image::PluginFunctions plugin = image::builtInPlugin();
+    plugin.calculate = scribble;
+    const image::Request request{0, 0x4000, 0x7FFF, 0x7FEB, 8};
+    struct Case {
+        const char* name;
+        const image::WrittenParts* written;
+        bool found;
+    };
+    const KnownParts thePages(true, {{0x5000, 0x6000}, {0x7000, 0x8000}});
+    const KnownParts cannotTell(false, {});
+    const KnownParts onlyTheStore(true, {{0x7000, 0x8000}});
+    const Case cases[] = {
+        {"no account of the writes: all compared", nullptr, true},
+        {"the pages written", &thePages, true},
+        {"an account that cannot tell: all compared", &cannotTell, true},
+        // The owner's account is trusted: a page it says was not written is not read.
+        {"an account without the stray page", &onlyTheStore, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> original = patternedChip();
+        std::vector<uint8_t> working = original;
+        const image::RunOutcome outcome =
+            image::runSettledInPlace(plugin, original, working.data(), request, c.written);
+        EXPECT_EQ(outcome.strayChange, c.found);
+        if (c.found) {
+            EXPECT_EQ(outcome.strayOffset, kStrayAt);
+            EXPECT_EQ(outcome.calls, 1);
+        }
+        EXPECT_TRUE(outcome.after.empty()) << "in place: the working bytes are the result";
+        EXPECT_EQ(working[0x7FEB], 0x5A);
+    }
+}
+
+TEST(StrayChange, TheWritablePlacesInsideAPartAreNoStray) {
+    std::vector<uint8_t> before(0x8000, 0x11), after = before;
+    const image::Request request{1, 0x4000, 0x7FFF, 0x7FEB, 8};
+    after[0x7FEB] = 0x22;  // the store place
+    after[0x0100] = 0x33;  // the region's lower copy
+    const std::vector<cuxsum::ByteRange> within{{0x0000, 0x1000}, {0x7000, 0x8000}};
+    uint32_t offset = 0;
+    EXPECT_FALSE(image::findStrayChange(before, after, request, &offset, &within));
+    after[0x7FEC] = 0x44;  // just past the store place
+    EXPECT_TRUE(image::findStrayChange(before, after, request, &offset, &within));
+    EXPECT_EQ(offset, 0x7FECu);
+}
+
 TEST(GuardRails, ObjectionsNameWhatLivesThere) {
     struct Case {
         const char* name;

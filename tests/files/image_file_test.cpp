@@ -235,6 +235,62 @@ TEST(ResultFile, AMissingFolderIsAFileError) {
     EXPECT_TRUE(folder.names().empty());
 }
 
+// ---- Bytes read for looking at, and a result that depends on its source
+
+TEST(ImageBytes, WorkingBytesNeverReachTheFile) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> old = patternBytes(3 * 4096 + 100, 16);
+    folder.write("img.bin", old);
+    ImageBytes bytes;
+    std::string error;
+    ASSERT_TRUE(ImageFile().read(folder.path("img.bin"), &bytes, &error)) << error;
+    ASSERT_EQ(bytes.size(), old.size());
+    bytes.working()[5000] ^= 0xFF;
+    bytes.working()[old.size() - 1] ^= 0xFF;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.original().begin(), bytes.original().end()), old);
+    EXPECT_EQ(bytes.workingView()[5000], old[5000] ^ 0xFF);
+    EXPECT_FALSE(bytes.changedSinceRead());
+    EXPECT_EQ(folder.read("img.bin"), old);
+    // A map is the file's own: an edit is for bytes held in memory.
+    const uint8_t edit = 0x42;
+    EXPECT_EQ(bytes.write(0, &edit, 1), !bytes.mapped());
+}
+
+TEST(ImageBytes, HeldBytesAreEditedAlikeAndNeverPastTheirEnd) {
+    ImageBytes bytes;
+    bytes.hold({1, 2, 3, 4});
+    const uint8_t edit[2] = {9, 8};
+    EXPECT_TRUE(bytes.write(2, edit, 2));
+    EXPECT_FALSE(bytes.write(3, edit, 2));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.original().begin(), bytes.original().end()),
+              (std::vector<uint8_t>{1, 2, 9, 8}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.workingView().begin(), bytes.workingView().end()),
+              (std::vector<uint8_t>{1, 2, 9, 8}));
+    EXPECT_FALSE(bytes.changedSinceRead());
+}
+
+TEST(ResultFile, ASourceThatChangedRefusesTheWriteAndLeavesNothing) {
+    ScratchFolder folder;
+    folder.write("old.bin", patternBytes(100, 17));
+    for (const char* name : {"new.bin", "old.bin"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> before =
+            folder.exists(name) ? folder.read(name) : std::vector<uint8_t>();
+        ResultFile file;
+        std::string error;
+        ASSERT_EQ(file.open(folder.path(name), true, &error), ResultFile::Opened::kReady) << error;
+        WriteWarnings warnings;
+        EXPECT_FALSE(file.write(patternBytes(200, 18), &warnings, &error,
+                                [] { return std::string("'src.bin' changed while it was read"); }));
+        EXPECT_TRUE(contains(error, "'src.bin' changed while it was read")) << error;
+        EXPECT_EQ(folder.exists(name), !before.empty());
+        if (!before.empty()) {
+            EXPECT_EQ(folder.read(name), before);
+        }
+        EXPECT_FALSE(folder.hasLeftovers());
+    }
+}
+
 // ---- The limits every image keeps
 
 TEST(ImageLimits, EmptyAnd4GiBAreRefused) {

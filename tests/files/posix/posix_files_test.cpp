@@ -16,6 +16,7 @@
 #include <chrono>
 #include <thread>
 
+#include "image_bytes.h"
 #include "image_file.h"
 #include "path_facts.h"
 #include "platform_paths.h"
@@ -34,6 +35,63 @@ bool readFails(const std::string& path, Use use, std::string* error) {
     ImageFile file;
     std::vector<uint8_t> bytes;
     return !file.read(path, use, &bytes, error);
+}
+
+// ---- A file mapped for looking at
+
+TEST(PosixMaps, AWrittenPageIsTheOnlyPartCompared) {
+    ScratchFolder folder;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    folder.write("img.bin", patternBytes(64 * page, 19));
+    ImageBytes bytes;
+    std::string error;
+    ASSERT_TRUE(ImageFile().read(folder.path("img.bin"), &bytes, &error)) << error;
+    ASSERT_TRUE(bytes.mapped());
+    // Reading every page makes none of them the process's own.
+    unsigned sum = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) sum += bytes.workingView()[i];
+    EXPECT_GT(sum, 0u);
+    std::vector<ByteRange> parts;
+    ASSERT_TRUE(bytes.writtenParts(&parts));
+    EXPECT_TRUE(parts.empty());
+    bytes.working()[10 * page + 7] ^= 1;
+    bytes.working()[11 * page] ^= 1;
+    bytes.working()[40 * page + 1] ^= 1;
+    ASSERT_TRUE(bytes.writtenParts(&parts));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].start, 10 * page);
+    EXPECT_EQ(parts[0].end, 12 * page);
+    EXPECT_EQ(parts[1].start, 40 * page);
+    EXPECT_EQ(parts[1].end, 41 * page);
+}
+
+TEST(PosixMaps, AFileChangedOrCutShortUnderTheMapIsSeenWithoutACrash) {
+    ScratchFolder folder;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const std::vector<uint8_t> old = patternBytes(8 * page, 20);
+    const std::string path = folder.path("img.bin");
+    folder.write("img.bin", old);
+    ImageBytes bytes;
+    std::string error;
+    ASSERT_TRUE(ImageFile().read(path, &bytes, &error)) << error;
+    ASSERT_TRUE(bytes.mapped());
+    // Another program writes a byte in place: its time moves on.
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const uint8_t other = static_cast<uint8_t>(old[3] ^ 0xFF);
+    ASSERT_EQ(::pwrite(fd, &other, 1, 3), 1);
+    const timespec later[2] = {info.st_atim, {info.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(::futimens(fd, later), 0);
+    EXPECT_TRUE(bytes.changedSinceRead());
+    // And cuts it short: the pages past its end read as zeros.
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(page)), 0);
+    ::close(fd);
+    EXPECT_EQ(bytes.original()[5 * page + 1], 0);
+    EXPECT_EQ(bytes.workingView()[7 * page], 0);
+    EXPECT_EQ(bytes.original()[1], old[1]);
+    EXPECT_TRUE(bytes.changedSinceRead());
 }
 
 // ---- Regular files only, refused without waiting or reading
