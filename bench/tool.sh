@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tool.sh: times the tool as whole processes against what a user would run instead, with
 # hyperfine, and prints each run's peak memory. Run by hand, never by the test command: it takes
-# some minutes, 2.2 GiB of disk and, as the tool stands, 3 GiB of memory for the 1 GiB apply.
+# some minutes and 8.5 GiB of disk (a 3 GiB image and its result among them).
 #
 #   bench/tool.sh [TOOL]        # TOOL defaults to build/native/bin/cuxsum
 #
@@ -82,3 +82,10 @@ done
 memory "verify, 1 GiB" "$tool" verify settled.bin "${big_request[@]}"
 rm -f out.bin
 memory "apply --output, 1 GiB" "$tool" apply --quiet big.bin "${big_request[@]}" --output out.bin
+rm -f out.bin
+# 3 GiB of zeros, a sparse file: what counts is the memory the tool takes for it.
+huge=$((3 << 30))
+truncate -s "$huge" huge.bin
+memory "apply --output, 3 GiB" "$tool" apply --quiet huge.bin --method 0 --start 0 \
+  --end $((huge - 1)) --store $((huge - 1)) --bits 8 --output out.bin
+rm -f out.bin huge.bin

@@ -39,6 +39,9 @@
 //   kill or a crash in the moment between those two calls leaves it. Where the filesystem has no
 //   unnamed files, and on Windows, it has that name from the start: SIGINT, SIGTERM, SIGHUP or a
 //   console interruption removes it, a hard kill or a crash before the rename leaves it.
+// - Reading for looking at (verify, a result written elsewhere) takes no copy on Linux: the file
+//   is mapped, as image_bytes.h says, and a result made from the map is written only while the
+//   file is unchanged (SourceCheck).
 // - Standard streams are in standard_streams.h; writes past a file-size limit are errors
 //   (binary_streams.h).
 #pragma once

@@ -11,7 +11,7 @@ std::string imageSizeProblem(uint64_t size) {
 }
 
 std::string notEnoughMemoryToRead(const std::string& path) {
-    return "not enough memory to read '" + path + "' (apply holds the image twice)";
+    return "not enough memory to read '" + path + "' (it is held twice in memory)";
 }
 
 }  // namespace cuxsum::files

@@ -74,6 +74,21 @@ std::string runsText(const std::vector<ByteRun>& runs) {
 }
 
 // The halves of the 32 KiB chip in the file's first 32 KiB, compared and named.
+// The sum of every byte, in blocks of a fixed length so that the compiler takes many bytes at a
+// time: a batch of files spends much of its time here.
+uint32_t byteSum(ByteView bytes) {
+    constexpr size_t kBlock = 256;
+    uint32_t total = 0;
+    size_t at = 0;
+    for (; at + kBlock <= bytes.size(); at += kBlock) {
+        uint32_t block = 0;
+        for (size_t i = 0; i < kBlock; ++i) block += bytes.data()[at + i];
+        total += block;
+    }
+    for (; at < bytes.size(); ++at) total += bytes[at];
+    return total;
+}
+
 void readHalves(ByteView bytes, Inspection* r) {
     const RomFacts upper = romFacts(bytes, kRomSize);
     const RomFacts lower = romFacts(bytes, 0);
@@ -334,9 +349,7 @@ bool isDoubledChipRead(ByteView bytes) {
 Inspection inspect(ByteView bytes) {
     Inspection r;
     r.size = bytes.size();
-    uint32_t total = 0;
-    for (uint8_t byte : bytes) total += byte;
-    r.fileSum16 = static_cast<uint16_t>(total);
+    r.fileSum16 = static_cast<uint16_t>(byteSum(bytes));
     if (bytes.size() == kRomSize) {
         r.kind = FileKind::kRom16;
         r.roms.push_back(romFacts(bytes, 0));

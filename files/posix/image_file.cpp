@@ -66,7 +66,9 @@ bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* er
     std::string problem;
     if (findPlace(path, &place, &problem)) fd = openRegular(place, &info, &problem);
     if (problem.empty()) problem = imageSizeProblem(static_cast<uint64_t>(info.st_size));
-    if (problem.empty() && !mapImage(fd.get(), info, bytes)) {
+    // Below a few MiB two maps cost more than reading the file and copying it.
+    constexpr off_t kSmallestMapped = 4 << 20;
+    if (problem.empty() && (info.st_size < kSmallestMapped || !mapImage(fd.get(), info, bytes))) {
         try {
             std::vector<uint8_t> read;
             problem = readWhole(fd.get(), static_cast<size_t>(info.st_size), &read);

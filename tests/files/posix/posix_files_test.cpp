@@ -42,7 +42,8 @@ bool readFails(const std::string& path, Use use, std::string* error) {
 TEST(PosixMaps, AWrittenPageIsTheOnlyPartCompared) {
     ScratchFolder folder;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    folder.write("img.bin", patternBytes(64 * page, 19));
+    // Large enough to be mapped: smaller files are read.
+    folder.write("img.bin", patternBytes(1100 * page, 19));
     ImageBytes bytes;
     std::string error;
     ASSERT_TRUE(ImageFile().read(folder.path("img.bin"), &bytes, &error)) << error;
@@ -68,7 +69,7 @@ TEST(PosixMaps, AWrittenPageIsTheOnlyPartCompared) {
 TEST(PosixMaps, AFileChangedOrCutShortUnderTheMapIsSeenWithoutACrash) {
     ScratchFolder folder;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const std::vector<uint8_t> old = patternBytes(8 * page, 20);
+    const std::vector<uint8_t> old = patternBytes(1100 * page, 20);
     const std::string path = folder.path("img.bin");
     folder.write("img.bin", old);
     ImageBytes bytes;
@@ -88,8 +89,8 @@ TEST(PosixMaps, AFileChangedOrCutShortUnderTheMapIsSeenWithoutACrash) {
     // And cuts it short: the pages past its end read as zeros.
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(page)), 0);
     ::close(fd);
-    EXPECT_EQ(bytes.original()[5 * page + 1], 0);
-    EXPECT_EQ(bytes.workingView()[7 * page], 0);
+    EXPECT_EQ(bytes.original()[500 * page + 1], 0);
+    EXPECT_EQ(bytes.workingView()[1099 * page], 0);
     EXPECT_EQ(bytes.original()[1], old[1]);
     EXPECT_TRUE(bytes.changedSinceRead());
 }
