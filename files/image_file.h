@@ -116,7 +116,8 @@ class ResultFile {
 
     // Puts `bytes` there: in place of the held file, as a new file that never takes the place of
     // one that appeared meanwhile (with `force`, one that did is locked and replaced in turn), or
-    // into a device or pipe, which takes them as they come and is not asked `source`.
+    // into a device or pipe, which takes them as they come: `source` is asked afterwards there,
+    // and a change is an error all the same.
     bool write(ByteView bytes, WriteWarnings* warnings, std::string* error,
                const SourceCheck& source = nullptr);
 
@@ -134,5 +135,9 @@ std::string imageSizeProblem(uint64_t size);
 
 // The message for an image that does not fit in memory, also for a copy of it that fails.
 std::string notEnoughMemoryToRead(const std::string& path);
+
+// What follows the reason when bytes already went to a device, a pipe or standard output and
+// their source changed meanwhile: "; what was written there is not the result".
+const char* unsoundBytes();
 
 }  // namespace cuxsum::files

@@ -1,4 +1,4 @@
-// image_limits.cpp: the limits an image file must keep, on every platform.
+// image_limits.cpp: the limits an image file must keep, and the texts every platform gives alike.
 #include "image_file.h"
 
 namespace cuxsum::files {
@@ -12,6 +12,10 @@ std::string imageSizeProblem(uint64_t size) {
 
 std::string notEnoughMemoryToRead(const std::string& path) {
     return "not enough memory to read '" + path + "' (it is held twice in memory)";
+}
+
+const char* unsoundBytes() {
+    return "; what was written there is not the result";
 }
 
 }  // namespace cuxsum::files

@@ -411,12 +411,11 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         run.usageError = scan.problem;
         return run;
     }
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& word : copy) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    // The parser takes the words after the program's name last first, and uses them up: one
+    // copy of a long batch's names, not two.
+    std::vector<std::string> reversed(words.rbegin(), words.rend() - (words.empty() ? 0 : 1));
     try {
-        p.app.parse(static_cast<int>(copy.size()), argv.data());
+        p.app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         takeParserExit(p.app, e, &run);
         // The parser's own text quotes words as they are; where one would not print as it is,
@@ -480,11 +479,11 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
         run.usageError = "--output takes one IMAGE; without it, apply fixes each file in place";
         return run;
     }
-    run.files = run.command == CommandName::kInspect   ? p.inspected
+    run.files = run.command == CommandName::kInspect   ? std::move(p.inspected)
                 : run.command == CommandName::kStack   ? std::vector<std::string>{p.dump}
                 : run.command == CommandName::kExtract ? std::vector<std::string>{p.source}
-                : run.command == CommandName::kDiff    ? p.compared
-                                                       : p.files;
+                : run.command == CommandName::kDiff    ? std::move(p.compared)
+                                                       : std::move(p.files);
     if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
         run.usageError = "standard input ('-') can be read once";
     }

@@ -47,6 +47,11 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
                                     : file_.write(bytes, &warnings, &error, source);
     for (const std::string& text : warnings) report.warning(text);
     if (!written) return report.fileError(kExitFile, error);
+    const std::string why = toStandardOutput_ && source ? source() : "";
+    if (!why.empty()) {
+        return report.fileError(kExitFile,
+                                "cannot write standard output: " + why + files::unsoundBytes());
+    }
     report.entry()["written"] = path_;
     report.entry()["written_format"] = image::fileFormatName(shape.format);
     const std::string as = shape.format == image::FileFormat::kBinary

@@ -109,7 +109,12 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         return false;
     }
     Held& held = *held_;
-    if (held.kind == Kind::kDevice) return writeInto(held.path, held.place, bytes, error);
+    if (held.kind == Kind::kDevice) {
+        if (!writeInto(held.path, held.place, bytes, error)) return false;
+        const std::string why = source ? source() : "";
+        if (!why.empty()) *error = "cannot write '" + held.path + "': " + why + unsoundBytes();
+        return why.empty();
+    }
     if (held.kind == Kind::kNew) {
         bool appeared = false;
         if (createFile(held.path, held.place, bytes, &appeared, error, source)) return true;

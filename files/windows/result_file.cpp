@@ -112,7 +112,12 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         return false;
     }
     Held& held = *held_;
-    if (held.kind == Kind::kDevice) return writeInto(held.path, held.wide, bytes, error);
+    if (held.kind == Kind::kDevice) {
+        if (!writeInto(held.path, held.wide, bytes, error)) return false;
+        const std::string why = source ? source() : "";
+        if (!why.empty()) *error = "cannot write '" + held.path + "': " + why + unsoundBytes();
+        return why.empty();
+    }
     const auto folderCheck = [&held]() { return held.folder.moved(); };
     if (held.kind == Kind::kNew) {
         const Placed placed = putInPlace(held.path, held.wide, INVALID_FILE_ATTRIBUTES, bytes,
