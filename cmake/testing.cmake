@@ -21,14 +21,21 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # A GoogleTest suite, and with CUXSUM_VALGRIND the same suite under valgrind's memcheck, whose
-# every error fails the test.
+# every error fails the test. NOT_UNDER_MEMCHECK names the tests (a GoogleTest filter) that
+# memcheck cannot run, such as reading a file's map after the file was cut short, which it takes
+# for a bad read before the tool's own handler can answer it.
 option(CUXSUM_VALGRIND "Also run the GoogleTest suites under valgrind memcheck" OFF)
 function(cuxsum_add_suite name target)
+  cmake_parse_arguments(SUITE "" "NOT_UNDER_MEMCHECK" "" ${ARGN})
   cuxsum_add_test(${name} ${target})
   if(CUXSUM_VALGRIND)
     find_program(CUXSUM_VALGRIND_COMMAND valgrind REQUIRED)
+    set(filter "")
+    if(SUITE_NOT_UNDER_MEMCHECK)
+      set(filter "--gtest_filter=-${SUITE_NOT_UNDER_MEMCHECK}")
+    endif()
     add_test(NAME memcheck_${name}
              COMMAND ${CUXSUM_VALGRIND_COMMAND} -q --error-exitcode=99 --leak-check=full
-                     --errors-for-leak-kinds=definite,indirect $<TARGET_FILE:${target}>)
+                     --errors-for-leak-kinds=definite,indirect $<TARGET_FILE:${target}> ${filter})
   endif()
 endfunction()
