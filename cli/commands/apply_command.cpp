@@ -157,11 +157,11 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     if (status != kExitOk) return status;
     const bool edits = !options.tune.empty() || !options.ident.empty();
     // The file as read: what an update must find there still, and what edits start from. A
-    // result for another file, with nothing to edit, needs no copy of it: the file is mapped.
-    // Not for another name of the same file: Windows replaces no file that has a map.
-    const bool mapped = !inPlace && !edits && !files::isSameFile(options.output, file);
+    // result for another file, with nothing to edit, keeps no copy of it: it is read as verify
+    // reads, mapped where the file layer maps.
+    const bool forLooking = !inPlace && !edits;
     std::vector<uint8_t> fileAsRead, read;
-    if (!mapped) {
+    if (!forLooking) {
         const auto use = !inPlace        ? files::ImageFile::Use::kRead
                          : options.force ? files::ImageFile::Use::kForcedUpdate
                                          : files::ImageFile::Use::kUpdate;
