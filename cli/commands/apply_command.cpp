@@ -14,7 +14,7 @@
 #include "image_file.h"
 #include "path_facts.h"
 #include "report/calculation_report.h"
-#include "report/inspection_report.h"
+#include "report/fix_report.h"
 
 namespace cuxsum::cli {
 namespace {

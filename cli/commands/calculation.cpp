@@ -8,7 +8,7 @@
 #include "commands/result_target.h"
 #include "image_file.h"
 #include "report/calculation_report.h"
-#include "report/inspection_report.h"
+#include "report/fix_report.h"
 
 namespace cuxsum::cli {
 namespace {

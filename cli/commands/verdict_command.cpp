@@ -1,4 +1,4 @@
-// inspect_command.cpp: `cuxsum inspect`: what a 16 KiB image, a 32 KiB chip or a 27C256 read as
+// verdict_command.cpp: `cuxsum inspect`: what a 16 KiB image, a 32 KiB chip or a 27C256 read as
 // a 27C512 holds, whether it is right, and how to mend it; writes nothing.
 #include <cstdio>
 #include <string>
@@ -10,7 +10,7 @@
 #include "cuxsum_file_images.h"
 #include "cuxsum_map_layout.h"
 #include "image_file.h"
-#include "report/inspection_report.h"
+#include "report/fix_report.h"
 
 namespace cuxsum::cli {
 namespace {

@@ -1,4 +1,4 @@
-// inspection_lines.cpp: the inspect report as the lines a person reads, and the fix commands as a
+// verdict_lines.cpp: the inspect report as the lines a person reads, and the fix commands as a
 // shell runs them, the same in every front.
 #include <cctype>
 
@@ -99,8 +99,9 @@ bool isRecordExtension(std::string extension) {
     return extension == ".hex" || extension == ".s19" || extension == ".s28" || extension == ".s37";
 }
 
-// NAME.bin -> NAME-fixed.bin beside it: the extension of the last part is replaced, as the page
-// names its downloads; a HEX or S-record file's extension is kept, so is its format.
+// NAME.bin -> NAME-fixed.bin beside it: the extension of the name after its last separator is
+// replaced, as the page names its downloads; a HEX or S-record file's extension is kept, so is
+// its format.
 std::string besideWith(const std::string& name, const char* suffix, HostStyle style) {
     const char* separators = style == HostStyle::kWindows ? "/\\" : "/";
     const size_t slash = name.find_last_of(separators);

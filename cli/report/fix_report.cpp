@@ -1,5 +1,5 @@
-// inspection_report.cpp: an inspection's fix commands as JSON.
-#include "report/inspection_report.h"
+// fix_report.cpp: an inspection's fix commands as JSON.
+#include "report/fix_report.h"
 
 namespace cuxsum::cli {
 

@@ -1,4 +1,4 @@
-// inspect.cpp: what a 16 KiB image, a 32 KiB chip or a 27C256 read as a 27C512 holds, what is
+// file_verdict.cpp: what a 16 KiB image, a 32 KiB chip or a 27C256 read as a 27C512 holds, what is
 // wrong with it, and the commands that mend it without losing the image the controller reads.
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-// inspection_report.h: an inspection's fix commands in a file's JSON entry, for inspect and for
+// fix_report.h: an inspection's fix commands in a file's JSON entry, for inspect and for
 // the commands that refuse a file and point to the fix.
 #pragma once
 
