@@ -121,8 +121,9 @@ int execute(const Invocation& run) {
 
 int cuxsum::cli::runProgram(std::vector<std::string> words) {
     const Utf8Console console;
-    const ProgramWords program(std::move(words));
-    const int code = finish(execute(readCommandLine(program.words())));
-    holdWindowForReading(program.startedWithoutCommand());
+    ProgramWords program(std::move(words));
+    const bool dropped = program.startedWithoutCommand();
+    const int code = finish(execute(readCommandLine(program.takeWords())));
+    holdWindowForReading(dropped);
     return code;
 }

@@ -1,6 +1,4 @@
 // comparison_lines.cpp: a comparison as the lines a person reads, the same in every front.
-#include <cmath>
-
 #include "cuxsum_compare.h"
 
 namespace cuxsum::image {
@@ -18,9 +16,14 @@ std::string signedText(int64_t value) {
     return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
-// One decimal, rounded half away from zero, whatever locale the program runs in.
+// One decimal, rounded half away from zero, whatever locale the program runs in. Rounded by hand
+// (taking the whole part off is exact) so that the tool needs no maths library at start-up.
 std::string percentText(double percent) {
-    const long long tenths = std::llround(percent * 10);
+    const double scaled = percent * 10;
+    long long tenths = static_cast<long long>(scaled);
+    const double rest = scaled - static_cast<double>(tenths);
+    if (rest >= 0.5) ++tenths;
+    if (rest <= -0.5) --tenths;
     const unsigned long long size = static_cast<unsigned long long>(tenths < 0 ? -tenths : tenths);
     return std::string(percent < 0 ? "-" : "+") + std::to_string(size / 10) + "." +
            std::to_string(size % 10) + "%";

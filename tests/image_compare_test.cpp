@@ -91,6 +91,11 @@ TEST(CompareImages, ValuesInTheirOwnTerms) {
          "map 1 row scaler at 0x0371: 0x51 (81) -> 0x40 (64) (-17, -21.0%)"},
         {"RPM margin", [](Image* i) { (*i)[0x0379 + 0x10B] = 0x20; },
          "map 2 RPM margin at 0x0484: 0x10 (16) -> 0x20 (32) (+16, +100.0%)"},
+        // 6.25% lies halfway between two tenths: rounded away from zero either way.
+        {"half a tenth up", [](Image* i) { (*i)[0x0379 + 0x10B] = 0x11; },
+         "map 2 RPM margin at 0x0484: 0x10 (16) -> 0x11 (17) (+1, +6.3%)"},
+        {"half a tenth down", [](Image* i) { (*i)[0x0379 + 0x10B] = 0x0F; },
+         "map 2 RPM margin at 0x0484: 0x10 (16) -> 0x0F (15) (-1, -6.3%)"},
         {"rev limit", [](Image* i) { putWord(i, kMap5 + 0x10C, 1400); },
          "map 5 rev limit at 0x07BB..0x07BC: 5000 RPM (0x05DC) -> 5357 RPM (0x0578) "
          "(+357 RPM, +7.1%)"},

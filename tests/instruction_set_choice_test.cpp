@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "checksum/x86_features.h"
+
 namespace {
 
 using cuxsum::checksum::chooseInstructionSet;
@@ -99,6 +101,19 @@ TEST(X86Identity, VendorFromTheNameInLeafZero) {
     // "HygonGenuine" and a name with two registers swapped.
     EXPECT_EQ(x86VendorOf(0x6F677948, 0x6E65476E, 0x656E6975), X86Vendor::kOther);
     EXPECT_EQ(x86VendorOf(0x756E6547, 0x6C65746E, 0x49656E69), X86Vendor::kOther);
+}
+
+// Where the C library's record of the processor is read instead of CPUID, it must say what CPUID
+// says (run without GLIBC_TUNABLES masking a unit).
+TEST(X86Identity, TheCLibrarysRecordIsWhatCpuidSays) {
+    const cuxsum::checksum::X86Processor read = cuxsum::checksum::readX86Processor();
+    const cuxsum::checksum::X86Processor asked = cuxsum::checksum::askX86Processor();
+    EXPECT_EQ(read.vendor, asked.vendor);
+    EXPECT_EQ(read.signature.family, asked.signature.family);
+    EXPECT_EQ(read.signature.model, asked.signature.model);
+    EXPECT_EQ(read.features.sse2, asked.features.sse2);
+    EXPECT_EQ(read.features.avx2, asked.features.avx2);
+    EXPECT_EQ(read.features.avx512bw, asked.features.avx512bw);
 }
 
 }  // namespace

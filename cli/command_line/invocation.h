@@ -36,7 +36,8 @@ struct Invocation {
     std::string imageTarget;
 };
 
-// Reads the words (the program's name first) into what they ask for.
-Invocation readCommandLine(const std::vector<std::string>& words);
+// Reads the words (the program's name first) into what they ask for. The files' names are moved
+// out of the words, so that a batch's names are held once.
+Invocation readCommandLine(std::vector<std::string> words);
 
 }  // namespace cuxsum::cli

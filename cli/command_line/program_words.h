@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cuxsum_image.h"
@@ -14,7 +15,7 @@ class ProgramWords {
     // The words as the platform's entry point received them, the program's name first: on
     // Windows from the wide command line, whatever the code page; elsewhere argv as it is.
     explicit ProgramWords(std::vector<std::string> words);
-    const std::vector<std::string>& words() const { return words_; }
+    std::vector<std::string> takeWords() { return std::move(words_); }
     // Started without a command: files dropped on the program, or the program opened alone.
     bool startedWithoutCommand() const { return withoutCommand_; }
 
@@ -25,10 +26,6 @@ class ProgramWords {
 
 // The whole run from the words on: what `main` does on every platform. Returns the exit code.
 int runProgram(std::vector<std::string> words);
-
-// How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
-// report and the fix commands it prints follow it.
-image::HostStyle hostStyle();
 
 // How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
 // report and the fix commands it prints follow it.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "command_line/command_line_readers.h"
 #include "command_line/invocation.h"
 #include "command_line/program_words.h"
 #include "cuxsum_tune_ident.h"
@@ -15,45 +16,56 @@ namespace cuxsum::cli {
 namespace {
 
 // Numbers are checked while the command line is parsed, so that a bad one is a usage error
-// naming its option.
-const CLI::Validator kNumber(
-    [](std::string& text) {
-        uint32_t value = 0;
-        const std::string why = image::parseNumber(text, &value);
-        return why.empty() ? std::string() : "'" + text + "' " + why;
-    },
-    "");
+// naming its option. The checks are made with the parser's tables, not at start-up: a plain run
+// never builds them.
+CLI::Validator numberCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t value = 0;
+            const std::string why = image::parseNumber(text, &value);
+            return why.empty() ? std::string() : "'" + text + "' " + why;
+        },
+        "");
+}
 
 // A checksum width as a number of bits, in either notation: 8, 16 or 32.
-const CLI::Validator kWidth(
-    [](std::string& text) {
-        uint32_t bits = 0;
-        return image::parseWidth(text, &bits);
-    },
-    "");
+CLI::Validator widthCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t bits = 0;
+            return image::parseWidth(text, &bits);
+        },
+        "");
+}
 
-const CLI::Validator kTuneNumber(
-    [](std::string& text) {
-        uint8_t bytes[2] = {};
-        const std::string why = image::parseTuneNumber(text, bytes);
-        return why.empty() ? why : "'" + text + "' " + why;
-    },
-    "");
+CLI::Validator tuneNumberCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            uint8_t bytes[2] = {};
+            const std::string why = image::parseTuneNumber(text, bytes);
+            return why.empty() ? why : "'" + text + "' " + why;
+        },
+        "");
+}
 
-const CLI::Validator kIdent(
-    [](std::string& text) {
-        uint8_t bytes[2] = {};
-        const std::string why = image::parseIdent(text, bytes);
-        return why.empty() ? why : "'" + text + "' " + why;
-    },
-    "");
+CLI::Validator identCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            uint8_t bytes[2] = {};
+            const std::string why = image::parseIdent(text, bytes);
+            return why.empty() ? why : "'" + text + "' " + why;
+        },
+        "");
+}
 
-const CLI::Validator kLayoutName(
-    [](std::string& text) {
-        if (image::findLayout(text) != nullptr) return std::string();
-        return "'" + text + "' is not a layout: rom16 (16 KiB image) or chip32 (32 KiB chip)";
-    },
-    "");
+CLI::Validator layoutNameCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            if (image::findLayout(text) != nullptr) return std::string();
+            return "'" + text + "' is not a layout: rom16 (16 KiB image) or chip32 (32 KiB chip)";
+        },
+        "");
+}
 
 // The parser's tables, and the places its values land.
 struct Parser {
@@ -93,30 +105,30 @@ std::vector<CLI::Option*> addRequestOptions(CLI::App* command, Parser* p, Invoca
         ->add_option("--layout", run->apply.request.layout,
                      "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size "
                      "picks it")
-        ->check(kLayoutName)
+        ->check(layoutNameCheck())
         ->type_name("NAME");
     std::vector<CLI::Option*> addresses;
     addresses.push_back(command
                             ->add_option("--method", p->fields.method,
                                          "Checksum method: 0 checksum only, 1 with bin stack")
-                            ->check(kNumber)
+                            ->check(numberCheck())
                             ->type_name("N"));
     addresses.push_back(
         command->add_option("--start", p->fields.start, "Offset of the region's first byte")
-            ->check(kNumber)
+            ->check(numberCheck())
             ->type_name("ADDR"));
     addresses.push_back(
         command->add_option("--end", p->fields.end, "Offset of the region's last byte (inclusive)")
-            ->check(kNumber)
+            ->check(numberCheck())
             ->type_name("ADDR"));
     addresses.push_back(
         command->add_option("--store", p->fields.store, "Offset of the checksum's first byte")
-            ->check(kNumber)
+            ->check(numberCheck())
             ->type_name("ADDR"));
     addresses.push_back(command
                             ->add_option("--bits", p->fields.bits,
                                          "Width of the stored checksum: 8 (default), 16 or 32")
-                            ->check(kWidth)
+                            ->check(widthCheck())
                             ->type_name("BITS"));
     command->add_flag("--single-call", run->apply.request.singleCall,
                       "Make the host's one call instead of settling the image");
@@ -183,12 +195,12 @@ void build(Parser* p, Invocation* run, const std::string& only) {
             ->add_option("--tune", run->apply.tune,
                          "Write this tune number (R and four digits, as R3653) before the "
                          "checksum")
-            ->check(kTuneNumber)
+            ->check(tuneNumberCheck())
             ->type_name("RNNNN");
         p->apply
             ->add_option("--ident", run->apply.ident,
                          "Write this ident (four hex digits, as 1A17) before the checksum")
-            ->check(kIdent)
+            ->check(identCheck())
             ->type_name("XXXX");
         p->apply->add_flag("--force", run->apply.force,
                            "Apply a request the guard rails refuse, to an image that is no "
@@ -390,7 +402,28 @@ void takeParserExit(CLI::App& app, const CLI::ParseError& e, Invocation* run) {
 
 }  // namespace
 
-Invocation readCommandLine(const std::vector<std::string>& words) {
+Invocation readCommandLine(std::vector<std::string> words) {
+    Invocation run;
+    if (readPlainCommandLine(&words, &run)) return run;
+    return readCommandLineWithParser(words);
+}
+
+std::vector<std::pair<std::string, bool>> parserOptionsOf(const std::string& command) {
+    Parser p;
+    Invocation run;
+    build(&p, &run, command);
+    std::vector<std::pair<std::string, bool>> options;
+    for (const CLI::App* app : p.app.get_subcommands([](CLI::App*) { return true; })) {
+        for (const CLI::Option* option : app->get_options()) {
+            if (option == app->get_help_ptr() || option->get_lnames().empty()) continue;
+            options.emplace_back("--" + option->get_lnames()[0],
+                                 option->get_items_expected_max() > 0);
+        }
+    }
+    return options;
+}
+
+Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
     Invocation run;
     Parser p;
     build(&p, &run, commandWordOf(words));
@@ -456,37 +489,18 @@ Invocation readCommandLine(const std::vector<std::string>& words) {
     if (run.command == CommandName::kApply || run.command == CommandName::kVerify) {
         const auto& addresses =
             run.command == CommandName::kApply ? p.applyAddresses : p.verifyAddresses;
-        std::string given, missing;
-        for (size_t k = 0; k < 4; ++k) {
-            (addresses[k]->count() > 0 ? given : missing) += " " + addresses[k]->get_name();
-        }
-        const bool bits = addresses[4]->count() > 0;
-        RequestOptions& request = run.apply.request;
-        if (!request.layout.empty() && (!given.empty() || bits)) {
-            run.usageError =
-                "--layout and the address options exclude each other: give one or the other";
-        } else if (given.empty() && bits) {
-            run.usageError = "--bits goes with --method, --start, --end and --store";
-        } else if (!given.empty() && !missing.empty()) {
-            run.usageError = "--method, --start, --end and --store go together; missing:" + missing;
-        } else if (!given.empty()) {
-            request.addressesGiven = true;
-            run.usageError = image::parseRequest(p.fields, &request.request);
-        }
+        bool given[4];
+        for (size_t k = 0; k < 4; ++k) given[k] = addresses[k]->count() > 0;
+        run.usageError =
+            requestRulesBroken(p.fields, given, addresses[4]->count() > 0, &run.apply.request);
         if (!run.usageError.empty()) return run;
-    }
-    if (run.command == CommandName::kApply && !run.apply.output.empty() && p.files.size() > 1) {
-        run.usageError = "--output takes one IMAGE; without it, apply fixes each file in place";
-        return run;
     }
     run.files = run.command == CommandName::kInspect   ? std::move(p.inspected)
                 : run.command == CommandName::kStack   ? std::vector<std::string>{p.dump}
                 : run.command == CommandName::kExtract ? std::vector<std::string>{p.source}
                 : run.command == CommandName::kDiff    ? std::move(p.compared)
                                                        : std::move(p.files);
-    if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
-        run.usageError = "standard input ('-') can be read once";
-    }
+    run.usageError = fileRulesBroken(run);
     return run;
 }
 

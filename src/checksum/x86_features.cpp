@@ -4,6 +4,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define CUXSUM_C_LIBRARY_KNOWS_THE_PROCESSOR 1
+#endif
 #endif
 
 namespace cuxsum::checksum {
@@ -84,7 +88,7 @@ bool hasCpuid() noexcept {
 
 // CPUID traps to the hypervisor on virtual machines and costs microseconds there, so each leaf
 // is asked once: leaf 0 gives the highest leaf and the vendor together.
-X86Processor readX86Processor() noexcept {
+X86Processor askX86Processor() noexcept {
     X86Processor processor{X86Vendor::kOther, {0, 0}, {false, false, false}};
     if (!hasCpuid()) return processor;
     unsigned maxLeaf = 0, eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -108,10 +112,40 @@ X86Processor readX86Processor() noexcept {
     return processor;
 }
 
+#if defined(CUXSUM_C_LIBRARY_KNOWS_THE_PROCESSOR)
+// glibc asked CPUID when the process started and keeps the answers, its "active" bits with the
+// operating system's support for the wide registers already checked: reading them costs nothing,
+// where each CPUID traps to the hypervisor on a virtual machine (some 4 us each, measured). Only
+// the vendor's name, which glibc does not give, is asked again.
+X86Processor readX86Processor() noexcept {
+    X86Processor processor{X86Vendor::kOther, {0, 0}, {false, false, false}};
+    if (!hasCpuid()) return processor;
+    unsigned maxLeaf = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, maxLeaf, ebx, ecx, edx);
+    processor.vendor = x86VendorOf(ebx, edx, ecx);
+    const cpuid_feature* leaf1 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1);
+    processor.signature = x86SignatureOf(leaf1->cpuid_array[cpuid_register_index_eax]);
+    X86Features& features = processor.features;
+    features.sse2 = CPU_FEATURE_ACTIVE(SSE2);
+    features.avx2 = CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2);
+    features.avx512bw =
+        features.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+    return processor;
+}
+#else
+X86Processor readX86Processor() noexcept {
+    return askX86Processor();
+}
+#endif
+
 #else
 
-X86Processor readX86Processor() noexcept {
+X86Processor askX86Processor() noexcept {
     return {X86Vendor::kOther, {0, 0}, {false, false, false}};
+}
+
+X86Processor readX86Processor() noexcept {
+    return askX86Processor();
 }
 
 #endif

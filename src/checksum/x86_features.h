@@ -34,6 +34,10 @@ X86Signature x86SignatureOf(uint32_t leaf1Eax) noexcept;
 
 // Asks the processor (CPUID) and, for the sets with wide registers, whether the operating
 // system saves those registers on a task switch (OSXSAVE and XGETBV). All zero off x86.
+X86Processor askX86Processor() noexcept;
+
+// The same facts, from what the C library learnt at start-up where it keeps them (glibc), else
+// asked as above.
 X86Processor readX86Processor() noexcept;
 
 }  // namespace cuxsum::checksum

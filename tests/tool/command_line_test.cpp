@@ -2,9 +2,12 @@
 // and the mistakes named before anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line/command_line_readers.h"
 #include "command_line/invocation.h"
 
 namespace {
@@ -13,6 +16,8 @@ using cuxsum::cli::CommandName;
 using cuxsum::cli::Invocation;
 using cuxsum::cli::OutputMode;
 using cuxsum::cli::readCommandLine;
+using cuxsum::cli::readCommandLineWithParser;
+using cuxsum::cli::readPlainCommandLine;
 
 std::vector<std::string> wordsOf(const std::string& line) {
     std::vector<std::string> words{"cuxsum"};
@@ -117,6 +122,13 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(run.mode, OutputMode::kText);
         EXPECT_EQ(run.files, (std::vector<std::string>{"--json", "-x.bin"}));
     }
+    {
+        // Files before "--" and after it.
+        const Invocation run = readCommandLine(wordsOf("verify a.bin --quiet -- -x.bin"));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.mode, OutputMode::kQuiet);
+        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "-x.bin"}));
+    }
 }
 
 TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
@@ -128,6 +140,99 @@ TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
     const Invocation help = readCommandLine(wordsOf("apply --help"));
     EXPECT_NE(help.printed.find("--output"), std::string::npos);
     EXPECT_EQ(help.usageError, "");
+}
+
+// Every field of an invocation, one line, to compare two readings.
+std::string describe(const Invocation& run) {
+    std::ostringstream out;
+    out << static_cast<int>(run.mode) << "|" << run.printed << "|" << run.usageError << "|"
+        << run.usageText << "|" << static_cast<int>(run.command) << "|" << run.commandWord << "|";
+    for (const std::string& file : run.files) out << file << ",";
+    const auto& request = run.apply.request;
+    out << "|" << run.pluginPath << "|" << request.layout << "|" << request.addressesGiven << "|"
+        << request.request.method << "," << request.request.start << "," << request.request.end
+        << "," << request.request.store << "," << request.request.bits << "|" << request.singleCall
+        << "|" << run.apply.tune << "|" << run.apply.ident << "|" << run.apply.output << "|"
+        << run.apply.force << "|" << run.inspect.maps << "|" << run.imageTarget;
+    return out.str();
+}
+
+TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
+    const char* const lines[] = {
+        "verify a.bin",
+        "verify a.bin b.bin c.bin --quiet",
+        "verify --json a.bin --layout chip32 b.bin",
+        "verify a.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB --bits 0x10",
+        "verify a.bin --method=0 --start=0 --end=16383 --store=0x3FEB --single-call",
+        "verify a.bin --plugin ./lib.so --json --quiet",
+        "apply a.bin --output - --force --quiet",
+        "apply - --output=out.bin --tune R3653 --ident 1a17",
+        "apply - --json",
+        "apply a.bin --output c.bin b.bin",
+        "apply a.bin --method 0 --start 0",
+        "apply a.bin --layout rom16 --bits 16",
+        "apply a.bin --bits 16",
+        "inspect -- --json -x.bin -",
+        "inspect - - --maps",
+        "inspect a.bin --maps --quiet",
+    };
+    for (const char* line : lines) {
+        std::vector<std::string> words = wordsOf(line);
+        const Invocation byParser = readCommandLineWithParser(words);
+        Invocation plain;
+        ASSERT_TRUE(readPlainCommandLine(&words, &plain)) << line;
+        EXPECT_EQ(describe(plain), describe(byParser)) << line;
+    }
+}
+
+TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
+    const char* const lines[] = {
+        "verify",
+        "verify --json",
+        "verify a.bin --help",
+        "verify -h a.bin",
+        "verify a.bin --version",
+        "verify a.bin --json --json",
+        "verify a.bin --meth 1",
+        "verify a.bin --maps",
+        "inspect a.bin --layout rom16",
+        "verify a.bin --start -1 --method 0 --end 1 --store 2",
+        "verify a.bin --start 010 --method 0 --end 1 --store 2",
+        "verify a.bin --bits 12",
+        "verify a.bin --layout rom32",
+        "apply a.bin --tune 3653",
+        "apply a.bin --output ''",
+        "apply a.bin --output --json",
+        "apply a.bin --output",
+        "apply a.bin --json=1",
+        "apply '' --json",
+        "verify verify a.bin",
+        "--json verify a.bin",
+        "info --json",
+        "stack d.bin --output c.bin",
+        "diff a.bin b.bin",
+        "extract c.bin --output i.bin",
+    };
+    for (const char* line : lines) {
+        std::vector<std::string> words = wordsOf(line);
+        const std::vector<std::string> before = words;
+        Invocation run;
+        EXPECT_FALSE(readPlainCommandLine(&words, &run)) << line;
+        EXPECT_EQ(words, before) << line;
+        EXPECT_EQ(describe(run), describe(Invocation())) << line;
+    }
+}
+
+// The plain reader keeps its own table of options; it must be the parser's.
+TEST(CommandLine, ThePlainTableIsTheParsers) {
+    for (const char* command : {"inspect", "apply", "verify"}) {
+        auto plain = cuxsum::cli::plainOptionsOf(command);
+        auto parser = cuxsum::cli::parserOptionsOf(command);
+        std::sort(plain.begin(), plain.end());
+        std::sort(parser.begin(), parser.end());
+        EXPECT_EQ(plain, parser) << command;
+        EXPECT_FALSE(parser.empty()) << command;
+    }
 }
 
 }  // namespace

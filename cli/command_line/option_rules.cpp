@@ -1,0 +1,36 @@
+// option_rules.cpp: the rules between options that no single option's check can say, the same
+// for both readers of the command line.
+#include <algorithm>
+
+#include "command_line/command_line_readers.h"
+
+namespace cuxsum::cli {
+
+std::string requestRulesBroken(const image::RequestFields& fields, const bool given[4], bool bits,
+                               RequestOptions* request) {
+    static const char* const kNames[4] = {"--method", "--start", "--end", "--store"};
+    std::string present, missing;
+    for (size_t k = 0; k < 4; ++k) (given[k] ? present : missing) += std::string(" ") + kNames[k];
+    if (!request->layout.empty() && (!present.empty() || bits)) {
+        return "--layout and the address options exclude each other: give one or the other";
+    }
+    if (present.empty() && bits) return "--bits goes with --method, --start, --end and --store";
+    if (!present.empty() && !missing.empty()) {
+        return "--method, --start, --end and --store go together; missing:" + missing;
+    }
+    if (present.empty()) return "";
+    request->addressesGiven = true;
+    return image::parseRequest(fields, &request->request);
+}
+
+std::string fileRulesBroken(const Invocation& run) {
+    if (run.command == CommandName::kApply && !run.apply.output.empty() && run.files.size() > 1) {
+        return "--output takes one IMAGE; without it, apply fixes each file in place";
+    }
+    if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
+        return "standard input ('-') can be read once";
+    }
+    return "";
+}
+
+}  // namespace cuxsum::cli

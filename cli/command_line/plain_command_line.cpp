@@ -1,0 +1,211 @@
+// plain_command_line.cpp: the words of a plain run read in one pass, without building the
+// parser's tables, which cost more than the rest of a short run. A batch's file names are moved
+// out of the words, never copied. Anything out of the plain (help, a mistake, an option twice, a
+// value that starts with '-') is left to the parser, so that its texts stay the only ones.
+#include <cstring>
+#include <utility>
+
+#include "command_line/command_line_readers.h"
+#include "command_line/program_words.h"
+#include "cuxsum_tune_ident.h"
+
+namespace cuxsum::cli {
+namespace {
+
+// What the options fill besides the invocation itself.
+struct Values {
+    image::RequestFields fields;
+    bool given[4] = {};  // --method, --start, --end, --store
+    bool bits = false;
+    bool json = false, quiet = false;
+};
+
+struct PlainOption {
+    const char* name;
+    const char* commands;  // the commands that have it, each followed by a space
+    bool takesValue;
+    // The value's own check, as the parser makes it; nullptr for one that any value passes.
+    bool (*good)(const std::string& value);
+    void (*take)(Invocation* run, Values* values, std::string value);
+};
+
+bool isNumber(const std::string& text) {
+    uint32_t value = 0;
+    return image::parseNumber(text, &value).empty();
+}
+
+const PlainOption kOptions[] = {
+    {"--layout", "apply verify ", true,
+     [](const std::string& v) { return image::findLayout(v) != nullptr; },
+     [](Invocation* run, Values*, std::string v) { run->apply.request.layout = std::move(v); }},
+    {"--method", "apply verify ", true, isNumber,
+     [](Invocation*, Values* values, std::string v) {
+         values->fields.method = std::move(v);
+         values->given[0] = true;
+     }},
+    {"--start", "apply verify ", true, isNumber,
+     [](Invocation*, Values* values, std::string v) {
+         values->fields.start = std::move(v);
+         values->given[1] = true;
+     }},
+    {"--end", "apply verify ", true, isNumber,
+     [](Invocation*, Values* values, std::string v) {
+         values->fields.end = std::move(v);
+         values->given[2] = true;
+     }},
+    {"--store", "apply verify ", true, isNumber,
+     [](Invocation*, Values* values, std::string v) {
+         values->fields.store = std::move(v);
+         values->given[3] = true;
+     }},
+    {"--bits", "apply verify ", true,
+     [](const std::string& v) {
+         uint32_t bits = 0;
+         return image::parseWidth(v, &bits).empty();
+     },
+     [](Invocation*, Values* values, std::string v) {
+         values->fields.bits = std::move(v);
+         values->bits = true;
+     }},
+    {"--single-call", "apply verify ", false, nullptr,
+     [](Invocation* run, Values*, std::string) { run->apply.request.singleCall = true; }},
+    {"--output", "apply ", true, nullptr,
+     [](Invocation* run, Values*, std::string v) { run->apply.output = std::move(v); }},
+    {"--tune", "apply ", true,
+     [](const std::string& v) {
+         uint8_t bytes[2] = {};
+         return image::parseTuneNumber(v, bytes).empty();
+     },
+     [](Invocation* run, Values*, std::string v) { run->apply.tune = std::move(v); }},
+    {"--ident", "apply ", true,
+     [](const std::string& v) {
+         uint8_t bytes[2] = {};
+         return image::parseIdent(v, bytes).empty();
+     },
+     [](Invocation* run, Values*, std::string v) { run->apply.ident = std::move(v); }},
+    {"--force", "apply ", false, nullptr,
+     [](Invocation* run, Values*, std::string) { run->apply.force = true; }},
+    {"--plugin", "apply verify ", true, nullptr,
+     [](Invocation* run, Values*, std::string v) { run->pluginPath = std::move(v); }},
+    {"--maps", "inspect ", false, nullptr,
+     [](Invocation* run, Values*, std::string) { run->inspect.maps = true; }},
+    {"--quiet", "inspect apply verify ", false, nullptr,
+     [](Invocation*, Values* values, std::string) { values->quiet = true; }},
+    {"--json", "inspect apply verify ", false, nullptr,
+     [](Invocation*, Values* values, std::string) { values->json = true; }},
+};
+constexpr size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+bool belongsTo(const PlainOption& option, const std::string& command) {
+    const std::string listed = command + " ";
+    for (const char* at = option.commands; (at = std::strstr(at, listed.c_str())) != nullptr;
+         at += listed.size()) {
+        if (at == option.commands || at[-1] == ' ') return true;
+    }
+    return false;
+}
+
+const PlainOption* findOption(const std::string& name, const std::string& command) {
+    for (const PlainOption& option : kOptions) {
+        if (name == option.name && belongsTo(option, command)) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, bool>> plainOptionsOf(const std::string& command) {
+    std::vector<std::pair<std::string, bool>> options;
+    for (const PlainOption& option : kOptions) {
+        if (belongsTo(option, command)) options.emplace_back(option.name, option.takesValue);
+    }
+    return options;
+}
+
+bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
+    const std::vector<std::string>& w = *words;
+    if (w.size() < 3) return false;
+    const std::string& command = w[1];
+    if (command != "inspect" && command != "apply" && command != "verify") return false;
+
+    // First only look: which words are files, and whether every option is plain.
+    const PlainOption* seen[kOptionCount] = {};
+    std::vector<size_t> fileWords;
+    bool afterOptions = false;
+    for (size_t i = 2; i < w.size(); ++i) {
+        const std::string& word = w[i];
+        if (!afterOptions && word == "--") {
+            afterOptions = true;
+            continue;
+        }
+        if (afterOptions || word == "-" || word.empty() || word[0] != '-') {
+            // An empty name, or one the parser might take for a command, is the parser's.
+            if (word.empty() || isCommandName(word)) return false;
+            fileWords.push_back(i);
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const PlainOption* option = findOption(word.substr(0, equals), command);
+        if (option == nullptr) return false;
+        const size_t index = static_cast<size_t>(option - kOptions);
+        if (seen[index] != nullptr) return false;
+        seen[index] = option;
+        if (!option->takesValue) {
+            if (equals != std::string::npos) return false;
+            continue;
+        }
+        const bool inWord = equals != std::string::npos;
+        if (!inWord && i + 1 >= w.size()) return false;
+        const std::string& value = inWord ? word.substr(equals + 1) : w[++i];
+        if (value.empty() || (value[0] == '-' && value != "-")) return false;
+        if (option->good != nullptr && !option->good(value)) return false;
+    }
+    if (fileWords.empty()) return false;
+
+    // Plain: now take the values, and the files.
+    Invocation plain;
+    Values values;
+    for (size_t i = 2; i < w.size(); ++i) {
+        const std::string& word = w[i];
+        if (word == "--") break;
+        if (word == "-" || word[0] != '-') continue;
+        const size_t equals = word.find('=');
+        const PlainOption* option = findOption(word.substr(0, equals), command);
+        if (!option->takesValue) {
+            option->take(&plain, &values, std::string());
+        } else if (equals != std::string::npos) {
+            option->take(&plain, &values, word.substr(equals + 1));
+        } else {
+            option->take(&plain, &values, w[++i]);
+        }
+    }
+    plain.mode = values.json    ? OutputMode::kJson
+                 : values.quiet ? OutputMode::kQuiet
+                                : OutputMode::kText;
+    plain.command = command == "inspect" ? CommandName::kInspect
+                    : command == "apply" ? CommandName::kApply
+                                         : CommandName::kVerify;
+    plain.commandWord = command;
+    bool standardInput = false;
+    for (size_t i : fileWords) standardInput = standardInput || w[i] == "-";
+    if (plain.command == CommandName::kApply) {
+        plain.imageTarget = !plain.apply.output.empty() ? plain.apply.output
+                            : standardInput             ? "-"
+                                                        : "";
+    }
+    if (plain.command != CommandName::kInspect) {
+        plain.usageError =
+            requestRulesBroken(values.fields, values.given, values.bits, &plain.apply.request);
+        if (!plain.usageError.empty()) {
+            *run = std::move(plain);
+            return true;
+        }
+    }
+    plain.files.reserve(fileWords.size());
+    for (size_t i : fileWords) plain.files.push_back(std::move((*words)[i]));
+    plain.usageError = fileRulesBroken(plain);
+    *run = std::move(plain);
+    return true;
+}
+
+}  // namespace cuxsum::cli
