@@ -13,8 +13,8 @@
 
 namespace cuxsum::cli {
 
-// Reads the words when they are plain, moving the file names out of them, and returns true; else
-// returns false and leaves the words and *run as they were.
+// Reads the words when they are plain and returns true, the words used up: they become the list
+// of files. Else returns false and leaves the words and *run as they were.
 bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run);
 
 // Reads any words, through the parser.

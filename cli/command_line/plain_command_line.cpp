@@ -123,15 +123,16 @@ std::vector<std::pair<std::string, bool>> plainOptionsOf(const std::string& comm
 }
 
 bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
-    const std::vector<std::string>& w = *words;
+    std::vector<std::string>& w = *words;
     if (w.size() < 3) return false;
-    const std::string& command = w[1];
+    // A copy: the words are reused for the files below.
+    const std::string command = w[1];
     if (command != "inspect" && command != "apply" && command != "verify") return false;
 
     // First only look: which words are files, and whether every option is plain.
     const PlainOption* seen[kOptionCount] = {};
-    std::vector<size_t> fileWords;
-    bool afterOptions = false;
+    size_t files = 0;
+    bool standardInput = false, afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
         const std::string& word = w[i];
         if (!afterOptions && word == "--") {
@@ -141,7 +142,8 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
         if (afterOptions || word == "-" || word.empty() || word[0] != '-') {
             // An empty name, or one the parser might take for a command, is the parser's.
             if (word.empty() || isCommandName(word)) return false;
-            fileWords.push_back(i);
+            ++files;
+            standardInput = standardInput || word == "-";
             continue;
         }
         const size_t equals = word.find('=');
@@ -160,15 +162,24 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
         if (value.empty() || (value[0] == '-' && value != "-")) return false;
         if (option->good != nullptr && !option->good(value)) return false;
     }
-    if (fileWords.empty()) return false;
+    if (files == 0) return false;
 
-    // Plain: now take the values, and the files.
+    // Plain: now take the values, and move each file's name to the front of the words, which
+    // become the list of files in place: a long batch's names are held once, in one list.
     Invocation plain;
     Values values;
+    size_t kept = 0;
+    afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
-        const std::string& word = w[i];
-        if (word == "--") break;
-        if (word == "-" || word[0] != '-') continue;
+        std::string& word = w[i];
+        if (!afterOptions && word == "--") {
+            afterOptions = true;
+            continue;
+        }
+        if (afterOptions || word == "-" || word[0] != '-') {
+            w[kept++] = std::move(word);
+            continue;
+        }
         const size_t equals = word.find('=');
         const PlainOption* option = findOption(word.substr(0, equals), command);
         if (!option->takesValue) {
@@ -186,8 +197,6 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
                     : command == "apply" ? CommandName::kApply
                                          : CommandName::kVerify;
     plain.commandWord = command;
-    bool standardInput = false;
-    for (size_t i : fileWords) standardInput = standardInput || w[i] == "-";
     if (plain.command == CommandName::kApply) {
         plain.imageTarget = !plain.apply.output.empty() ? plain.apply.output
                             : standardInput             ? "-"
@@ -201,8 +210,8 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
             return true;
         }
     }
-    plain.files.reserve(fileWords.size());
-    for (size_t i : fileWords) plain.files.push_back(std::move((*words)[i]));
+    w.resize(kept);
+    plain.files = std::move(w);
     plain.usageError = fileRulesBroken(plain);
     *run = std::move(plain);
     return true;
