@@ -164,7 +164,8 @@ std::string lockForUpdate(int fd, const struct stat& info) {
 
 Descriptor openLocked(const Place& place, bool force, struct stat* info, std::string* problem) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Descriptor fd = openRegular(place, info, problem);
+        // After a replacement the walk's look at the name is out of date.
+        Descriptor fd = openRegular(place, info, problem, attempt > 0);
         if (!fd.valid()) return fd;
         *problem = writeProtection(place, *info, force);
         if (problem->empty()) *problem = lockForUpdate(fd.get(), *info);

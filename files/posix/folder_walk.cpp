@@ -82,6 +82,21 @@ bool findPlace(const std::string& path, Place* place, std::string* why) {
             // A link shows as one of these; anything else (ENOENT, EACCES) ends the walk.
             if (errno != ENOTDIR && errno != ELOOP) break;
         }
+        // Most names are no link: one look tells, and the walk ends there.
+        struct stat seen {};
+        if (::fstatat(folder.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISLNK(seen.st_mode)) {
+            if (!last) {
+                errno = ENOTDIR;
+                break;
+            }
+            place->folder = std::move(folder);
+            place->name = name;
+            place->seen = seen;
+            place->seenKnown = true;
+            return true;
+        }
+        // A link, or nothing there: held by a handle, so that the link read is the one checked.
         Descriptor entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!entry.valid() || ::fstat(entry.get(), &info) != 0) {

@@ -2,6 +2,8 @@
 // its file and the file's name there.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "posix/descriptor.h"
@@ -15,6 +17,10 @@ namespace cuxsum::files {
 struct Place {
     Descriptor folder;  // opened with O_PATH: it reads nothing and needs no read permission
     std::string name;   // one name; "." or ".." when the path names a folder
+    // What the walk found at the name (never a link), when it looked there: the file's kind,
+    // known before anything opens it.
+    struct stat seen {};
+    bool seenKnown = false;
 };
 
 // Follows `path` one name at a time, through symbolic links as the kernel does (a dangling one

@@ -26,6 +26,7 @@ bool isSamePlace(const std::string& a, const std::string& b) {
 
 bool isStandardOutput(const std::string& path) {
     if (path == "-") return true;
+    if (path.empty()) return false;  // no name names a file
     struct stat target {
     }, out{};
     if (::stat(path.c_str(), &target) != 0 || ::fstat(1, &out) != 0) return false;

@@ -27,8 +27,11 @@ std::string kindProblem(mode_t mode) {
     return "it is not a regular file";
 }
 
-Descriptor openRegular(const Place& place, struct stat* info, std::string* problem) {
-    if (::fstatat(place.folder.get(), place.name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) {
+Descriptor openRegular(const Place& place, struct stat* info, std::string* problem,
+                       bool lookAgain) {
+    if (place.seenKnown && !lookAgain) {
+        *info = place.seen;
+    } else if (::fstatat(place.folder.get(), place.name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) {
         *problem = std::strerror(errno);
         return Descriptor();
     }
@@ -47,8 +50,10 @@ Descriptor openRegular(const Place& place, struct stat* info, std::string* probl
     } else {
         *problem = kindProblem(info->st_mode);
     }
-    const int flags = problem->empty() ? ::fcntl(fd.get(), F_GETFL) : 0;
-    if (problem->empty() && (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    // Reads of a regular file never wait, O_NONBLOCK or not; a device's reads are made to wait.
+    const bool waits = problem->empty() && !S_ISREG(info->st_mode);
+    const int flags = waits ? ::fcntl(fd.get(), F_GETFL) : 0;
+    if (waits && (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         *problem = std::strerror(errno);
     }
     if (!problem->empty()) return Descriptor();

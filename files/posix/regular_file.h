@@ -21,8 +21,10 @@ std::string kindProblem(mode_t mode);
 
 // Opens the regular file at `place` for reading. Anything else is refused from its entry alone,
 // before it is opened: opening a device has effects of its own, and a pipe would wait for a
-// writer. Returns an invalid descriptor with `problem` on failure; `info` is the open file's.
-Descriptor openRegular(const Place& place, struct stat* info, std::string* problem);
+// writer. The entry is the walk's look at it where the walk looked, unless `lookAgain`. Returns
+// an invalid descriptor with `problem` on failure; `info` is the open file's.
+Descriptor openRegular(const Place& place, struct stat* info, std::string* problem,
+                       bool lookAgain = false);
 
 // Whether the name at `place` still leads to the file that `info` describes.
 bool placeStillNames(const Place& place, const struct stat& info);
