@@ -1,13 +1,12 @@
 // read_command_line.cpp: the command line read once. The parser's own table of commands and
 // options decides which words are option values; one scan over the words with that table finds
 // the output mode, the version request and every mistake, and the parser then fills the values.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 
 #include "command_line/command_line_readers.h"
 #include "command_line/invocation.h"
+#include "command_line/parser_header.h"
 #include "command_line/program_words.h"
 #include "cuxsum_tune_ident.h"
 #include "cuxsum_version.h"
@@ -143,6 +142,7 @@ void addOutputModes(CLI::App* command) {
 // Builds the parser's tables for the command `only` alone, or for every command when `only` is
 // not one: the tables are most of a short run's work, and one command needs only its own.
 void build(Parser* p, Invocation* run, const std::string& only) {
+    parserStreams();
     const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     CLI::App& app = p->app;
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
