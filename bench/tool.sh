@@ -45,14 +45,41 @@ MAKE
 head -c "$big" /dev/urandom > big.bin
 "$tool" apply --quiet big.bin "${big_request[@]}" --output settled.bin
 cat sample.bin many/* big.bin settled.bin > /dev/null  # into the page cache
+# The new files on disk before any timing: a flush of 2 GiB under way slows whatever runs.
+sync
+sleep 5
 
-run() {  # hyperfine with the options every comparison shares
-  hyperfine --style basic --warmup 2 "$@"
+run() {  # hyperfine with the options every comparison shares, and the ratio of the medians
+  hyperfine --style basic --warmup 2 --export-json times.json "$@"
+  python3 -c 'import json, statistics, sys
+results = json.load(open("times.json"))["results"]
+medians = [statistics.median(r["times"]) for r in results]
+print(f"medians: {medians[0] * 1e3:.3f} ms and {medians[1] * 1e3:.3f} ms, ratio {medians[0] / medians[1]:.2f}")'
   echo
 }
 
+# Runs of a millisecond drift with the machine: the two commands take turns, round after round,
+# and the ratio is that of the medians.
+echo "== one 16 KiB image: verify against sha256sum, taking turns"
+python3 - "$tool" <<'TURNS'
+import os, statistics, subprocess, sys, time
+commands = [[sys.argv[1], "verify", "sample.bin"], ["sha256sum", "sample.bin"]]
+times = [[], []]
+null = os.open("/dev/null", os.O_WRONLY)
+for round in range(3000):
+    for i in (0, 1) if round % 2 else (1, 0):
+        start = time.perf_counter()
+        pid = os.posix_spawnp(commands[i][0], commands[i], os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+        os.waitpid(pid, 0)
+        times[i].append(time.perf_counter() - start)
+medians = [statistics.median(t) for t in times]
+print(f"3000 rounds: cuxsum {medians[0] * 1e3:.3f} ms, sha256sum {medians[1] * 1e3:.3f} ms, "
+      f"ratio of the medians {medians[0] / medians[1]:.2f}")
+TURNS
+echo
 echo "== one 16 KiB image: verify against sha256sum"
-run -N --runs 300 "$tool verify sample.bin" "sha256sum sample.bin"
+run -N --runs 1000 "$tool verify sample.bin" "sha256sum sample.bin"
 
 echo "== $files images of 16 KiB: verify against cat of the same files"
 run --runs 10 "$tool verify many/*" "cat many/*"
@@ -63,7 +90,7 @@ run --runs 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin > /de
 # apply replaces its output by a new file flushed to disk; cp and sync of that one file do the
 # same work. Each run starts without the output file.
 echo "== a 1 GiB image: apply --output against cp and sync"
-run --runs 5 --prepare "rm -f out.bin" \
+run --runs 5 --prepare "rm -f out.bin && sync" \
   "$tool apply --quiet big.bin ${big_request[*]} --output out.bin" \
   "cp big.bin out.bin && sync out.bin"
 
