@@ -5,7 +5,14 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc's header is written in C and names C's _Bool, which GCC's C++ takes and clang's does not.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define CUXSUM_C_LIBRARY_KNOWS_THE_PROCESSOR 1
 #endif
 #endif
