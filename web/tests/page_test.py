@@ -486,6 +486,9 @@ class PageTest(unittest.TestCase):
                 with self.subTest(size + " " + name):
                     if size == "phone":
                         self.use_phone()
+                    # From the top, as a visitor who opens a file sees the page; the subtest
+                    # before scrolled to the bottom.
+                    self.js("scrollTo(0, 0)")
                     self.open_file(name)
                     self.assertEqual(self.js("return scrollY"), 0)
                     first = "action-" + self.actions()[0]
@@ -760,11 +763,19 @@ class PageTest(unittest.TestCase):
         self.open_file("large.bin", bytes(size))
         before = workers()
         self.fill_request(start="0x0000", end=hex(size - 1), store="0x10")
+        # Seen by the page itself the moment the progress shows: how long it stays depends on
+        # the machine, and a poll from here may come after the work is done.
+        self.js("""
+            window.progressSeen = false;
+            const working = document.getElementById('working');
+            const stop = document.getElementById('stop-button');
+            new MutationObserver(() => {
+                if (!working.hidden && stop.getClientRects().length > 0) window.progressSeen = true;
+            }).observe(working, {attributes: true, attributeFilter: ['hidden']});""")
         self.find("apply-button").click()
-        self.wait_until(lambda: self.find("working").is_displayed(), "the progress")
-        self.assertTrue(self.find("stop-button").is_displayed())
         self.wait_until(lambda: self.idle() and self.find("download-button").is_displayed(),
                         "the result", timeout=60)
+        self.assertTrue(self.js("return window.progressSeen"), "the progress and its Stop button")
         # The worker that grew for the large file is gone; a fresh one took its place.
         self.wait_until(lambda: len(workers()) == 1 and not workers() & before, "a fresh worker")
         self.open_file("sample.bin")
