@@ -122,13 +122,6 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(run.mode, OutputMode::kText);
         EXPECT_EQ(run.files, (std::vector<std::string>{"--json", "-x.bin"}));
     }
-    {
-        // Files before "--" and after it.
-        const Invocation run = readCommandLine(wordsOf("verify a.bin --quiet -- -x.bin"));
-        ASSERT_EQ(run.usageError, "");
-        EXPECT_EQ(run.mode, OutputMode::kQuiet);
-        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "-x.bin"}));
-    }
 }
 
 TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
@@ -185,6 +178,43 @@ TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
     }
 }
 
+// Lines drawn from the words that matter, in any order: wherever the plain reader takes one, it
+// reads it as the parser does.
+TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
+    const char* const commands[] = {"inspect", "apply", "verify"};
+    const char* const words[] = {"a.bin",         "b.bin",      "-",         "--",
+                                 "--json",        "--quiet",    "--maps",    "--force",
+                                 "--single-call", "--layout",   "rom16",     "chip32",
+                                 "--method",      "0",          "1",         "--start",
+                                 "0x4000",        "--end",      "0x7FFF",    "--store",
+                                 "0x7FEB",        "--bits",     "16",        "--output",
+                                 "out.bin",       "--output=-", "--tune",    "R3653",
+                                 "--ident",       "1A17",       "--plugin",  "p.so",
+                                 "--start=0",     "-x.bin",     "x=y",       "",
+                                 "verify",        "--help",     "--version", "--json=1",
+                                 "--output=",     "-5",         "010",       "rom32"};
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    int taken = 0;
+    for (int line = 0; line < 4000; ++line) {
+        std::vector<std::string> w{"cuxsum", commands[next(3)]};
+        const uint32_t count = 1 + next(7);
+        for (uint32_t k = 0; k < count; ++k) w.push_back(words[next(std::size(words))]);
+        const Invocation byParser = readCommandLineWithParser(w);
+        std::vector<std::string> used = w;
+        Invocation plain;
+        if (!readPlainCommandLine(&used, &plain)) continue;
+        ++taken;
+        std::string shown;
+        for (const std::string& word : w) shown += word + " ";
+        EXPECT_EQ(describe(plain), describe(byParser)) << shown;
+    }
+    EXPECT_GT(taken, 200);  // the draw reaches the plain reader often enough to mean something
+}
+
 TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
     const char* const lines[] = {
         "verify",
@@ -196,6 +226,8 @@ TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
         "verify a.bin --meth 1",
         "verify a.bin --maps",
         "inspect a.bin --layout rom16",
+        "verify a.bin -- b.bin",
+        "verify -- a.bin --",
         "verify a.bin --start -1 --method 0 --end 1 --store 2",
         "verify a.bin --start 010 --method 0 --end 1 --store 2",
         "verify a.bin --bits 12",
