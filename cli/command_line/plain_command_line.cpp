@@ -131,20 +131,19 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
 
     // First only look: which words are files, and whether every option is plain.
     const PlainOption* seen[kOptionCount] = {};
-    size_t files = 0, filesBeforeDashes = 0;
+    size_t files = 0;
     bool standardInput = false, afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
         const std::string& word = w[i];
         if (!afterOptions && word == "--") {
             afterOptions = true;
-            filesBeforeDashes = files;
             continue;
         }
         if (afterOptions || word == "-" || word.empty() || word[0] != '-') {
-            // An empty name, one the parser might take for a command, a second "--", and files
-            // on both sides of "--" (which the parser refuses) are the parser's.
+            // An empty name, one the parser might take for a command, and a second "--" (which
+            // the parser drops) are the parser's.
             if (word.empty() || isCommandName(word)) return false;
-            if (afterOptions && (word == "--" || filesBeforeDashes > 0)) return false;
+            if (afterOptions && word == "--") return false;
             ++files;
             standardInput = standardInput || word == "-";
             continue;

@@ -293,6 +293,9 @@ struct Scan {
     std::string command;         // the command's name, when one was found
     std::string output;          // the value of --output, when given
     bool standardInput = false;  // "-" among the files
+    // Where "--" stands (0: nowhere), and the files before it.
+    size_t dashes = 0;
+    std::vector<size_t> filesBeforeDashes;
     void fail(const std::string& why) {
         if (problem.empty()) problem = why;
     }
@@ -337,10 +340,14 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
             scan.standardInput =
                 scan.standardInput || std::find(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                                 words.end(), "-") != words.end();
+            scan.dashes = i;
             break;
         }
         if (word == "-") scan.standardInput = true;
-        if (!isOptionWord(word)) continue;
+        if (!isOptionWord(word)) {
+            scan.filesBeforeDashes.push_back(i);
+            continue;
+        }
         const size_t equals = word.find('=');
         const std::string optionName = word.substr(0, equals);
         if (optionName == "--version") {
@@ -445,8 +452,23 @@ Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
         return run;
     }
     // The parser takes the words after the program's name last first, and uses them up: one
-    // copy of a long batch's names, not two.
-    std::vector<std::string> reversed(words.rbegin(), words.rend() - (words.empty() ? 0 : 1));
+    // copy of a long batch's names, not two. It refuses files on both sides of "--", so the ones
+    // before it go just after it, in their order.
+    std::vector<std::string> reversed;
+    reversed.reserve(words.size());
+    const auto isFileBeforeDashes = [&](size_t i) {
+        return scan.dashes != 0 &&
+               std::binary_search(scan.filesBeforeDashes.begin(), scan.filesBeforeDashes.end(), i);
+    };
+    for (size_t i = words.size(); i-- > 1;) {
+        if (i == scan.dashes) {
+            for (auto it = scan.filesBeforeDashes.rbegin(); it != scan.filesBeforeDashes.rend();
+                 ++it) {
+                reversed.push_back(words[*it]);
+            }
+        }
+        if (!isFileBeforeDashes(i)) reversed.push_back(words[i]);
+    }
     try {
         p.app.parse(reversed);
     } catch (const CLI::ParseError& e) {

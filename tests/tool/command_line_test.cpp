@@ -36,6 +36,21 @@ std::vector<std::string> wordsOf(const std::string& line) {
     return words;
 }
 
+// Every field of an invocation, one line, to compare two readings.
+std::string describe(const Invocation& run) {
+    std::ostringstream out;
+    out << static_cast<int>(run.mode) << "|" << run.printed << "|" << run.usageError << "|"
+        << run.usageText << "|" << static_cast<int>(run.command) << "|" << run.commandWord << "|";
+    for (const std::string& file : run.files) out << file << ",";
+    const auto& request = run.apply.request;
+    out << "|" << run.pluginPath << "|" << request.layout << "|" << request.addressesGiven << "|"
+        << request.request.method << "," << request.request.start << "," << request.request.end
+        << "," << request.request.store << "," << request.request.bits << "|" << request.singleCall
+        << "|" << run.apply.tune << "|" << run.apply.ident << "|" << run.apply.output << "|"
+        << run.apply.force << "|" << run.inspect.maps << "|" << run.imageTarget;
+    return out.str();
+}
+
 TEST(CommandLine, MistakesAreUsageErrorsThatNameTheOption) {
     struct Case {
         const char* line;
@@ -122,6 +137,16 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(run.mode, OutputMode::kText);
         EXPECT_EQ(run.files, (std::vector<std::string>{"--json", "-x.bin"}));
     }
+    for (const char* line :
+         {"verify a.bin --quiet -- -x.bin", "verify a.bin --quiet -- -x.bin --help"}) {
+        // Files before "--" and after it, in their order, by either reader.
+        const Invocation run = readCommandLineWithParser(wordsOf(line));
+        ASSERT_EQ(run.usageError, "") << line;
+        EXPECT_EQ(run.mode, OutputMode::kQuiet) << line;
+        EXPECT_EQ(run.files.front(), "a.bin") << line;
+        EXPECT_EQ(run.files[1], "-x.bin") << line;
+        EXPECT_EQ(describe(readCommandLine(wordsOf(line))), describe(run)) << line;
+    }
 }
 
 TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
@@ -133,21 +158,6 @@ TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
     const Invocation help = readCommandLine(wordsOf("apply --help"));
     EXPECT_NE(help.printed.find("--output"), std::string::npos);
     EXPECT_EQ(help.usageError, "");
-}
-
-// Every field of an invocation, one line, to compare two readings.
-std::string describe(const Invocation& run) {
-    std::ostringstream out;
-    out << static_cast<int>(run.mode) << "|" << run.printed << "|" << run.usageError << "|"
-        << run.usageText << "|" << static_cast<int>(run.command) << "|" << run.commandWord << "|";
-    for (const std::string& file : run.files) out << file << ",";
-    const auto& request = run.apply.request;
-    out << "|" << run.pluginPath << "|" << request.layout << "|" << request.addressesGiven << "|"
-        << request.request.method << "," << request.request.start << "," << request.request.end
-        << "," << request.request.store << "," << request.request.bits << "|" << request.singleCall
-        << "|" << run.apply.tune << "|" << run.apply.ident << "|" << run.apply.output << "|"
-        << run.apply.force << "|" << run.inspect.maps << "|" << run.imageTarget;
-    return out.str();
 }
 
 TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
@@ -226,7 +236,6 @@ TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
         "verify a.bin --meth 1",
         "verify a.bin --maps",
         "inspect a.bin --layout rom16",
-        "verify a.bin -- b.bin",
         "verify -- a.bin --",
         "verify a.bin --start -1 --method 0 --end 1 --store 2",
         "verify a.bin --start 010 --method 0 --end 1 --store 2",
