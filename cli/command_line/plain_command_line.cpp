@@ -129,8 +129,11 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
     const std::string command = w[1];
     if (command != "inspect" && command != "apply" && command != "verify") return false;
 
-    // First only look: which words are files, and whether every option is plain.
-    const PlainOption* seen[kOptionCount] = {};
+    // First the options, each taken as the parser would take it, and a count of the files. The
+    // words are only read here: a line that turns out not plain leaves them as they were.
+    Invocation plain;
+    Values values;
+    bool seen[kOptionCount] = {};
     size_t files = 0;
     bool standardInput = false, afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -152,24 +155,25 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
         const PlainOption* option = findOption(word.substr(0, equals), command);
         if (option == nullptr) return false;
         const size_t index = static_cast<size_t>(option - kOptions);
-        if (seen[index] != nullptr) return false;
-        seen[index] = option;
+        if (seen[index]) return false;
+        seen[index] = true;
         if (!option->takesValue) {
             if (equals != std::string::npos) return false;
+            option->take(&plain, &values, std::string());
             continue;
         }
         const bool inWord = equals != std::string::npos;
         if (!inWord && i + 1 >= w.size()) return false;
-        const std::string& value = inWord ? word.substr(equals + 1) : w[++i];
+        std::string value = inWord ? word.substr(equals + 1) : w[++i];
         if (value.empty() || (value[0] == '-' && value != "-")) return false;
         if (option->good != nullptr && !option->good(value)) return false;
+        option->take(&plain, &values, std::move(value));
     }
     if (files == 0) return false;
 
-    // Plain: now take the values, and move each file's name to the front of the words, which
-    // become the list of files in place: a long batch's names are held once, in one list.
-    Invocation plain;
-    Values values;
+    // Plain: each file's name moves to the front of the words, which become the list of files in
+    // place, so that a long batch's names are held once, in one list. An option's value in the
+    // next word is passed over.
     size_t kept = 0;
     afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -183,14 +187,7 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
             continue;
         }
         const size_t equals = word.find('=');
-        const PlainOption* option = findOption(word.substr(0, equals), command);
-        if (!option->takesValue) {
-            option->take(&plain, &values, std::string());
-        } else if (equals != std::string::npos) {
-            option->take(&plain, &values, word.substr(equals + 1));
-        } else {
-            option->take(&plain, &values, w[++i]);
-        }
+        if (equals == std::string::npos && findOption(word, command)->takesValue) ++i;
     }
     plain.mode = values.json    ? OutputMode::kJson
                  : values.quiet ? OutputMode::kQuiet
