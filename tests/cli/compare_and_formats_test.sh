@@ -22,64 +22,64 @@ cuxsum apply tune.bin
 cuxsum diff rom.bin tune.bin
 expect_rc 1 "diff of two tunes" && expect_text out "fuel map 5 at 0x06AF..0x072E: 1 of 128 cells changed" "diff" &&
   expect_text out "row 2, " "diff" && expect_text out "(col 1): 0x58 -> 0x55 (-3, -3.4%)" "diff" &&
-  expect_text out "fixer at 0x3FEB" "diff" && ok
+  expect_text out "fixer at 0x3FEB" "diff"
 cuxsum diff rom.bin rom.bin
-expect_rc 0 "diff of a file with itself" && expect_text out "the same images" "diff same" && ok
+expect_rc 0 "diff of a file with itself" && expect_text out "the same images" "diff same"
 cuxsum diff --quiet rom.bin tune.bin
-expect_rc 1 "diff --quiet" && [ ! -s out ] && ok || bad "diff --quiet printed"
+expect_rc 1 "diff --quiet" && check "diff --quiet printed" [ ! -s out ]
 cuxsum diff rom.bin tune.bin --json
 expect_rc 1 "diff --json" &&
-  [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['cells'][0]['new']")" = 85 ] &&
-  [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['map']")" = 5 ] && ok ||
-  bad "diff --json lacks the cell"
+  check "diff --json lacks the cell's new value" \
+    [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['cells'][0]['new']")" = 85 ] &&
+  check "diff --json lacks the cell's map" \
+    [ "$(json "d['files'][0]['comparison']['images']['maps'][0]['map']")" = 5 ]
 head -c 1000 /dev/zero >short.bin
 cuxsum diff rom.bin short.bin
-expect_rc 2 "diff with a file that is no image" && ok
+expect_rc 2 "diff with a file that is no image"
 cuxsum diff rom.bin absent.bin
-expect_rc 4 "diff with a file that is not there" && ok
+expect_rc 4 "diff with a file that is not there"
 # A chip made from the tune holds the same image the controller reads.
 cuxsum stack tune.bin --output chip.bin
 cuxsum diff chip.bin tune.bin
-expect_rc 0 "a chip against the image it holds" && ok
+expect_rc 0 "a chip against the image it holds"
 
 # --- extract: the image the controller reads, or a half, with stack's no-clobber rule
 cuxsum extract chip.bin --output out.bin
-expect_rc 0 "extract" && cmp -s out.bin tune.bin && ok || bad "extract took the wrong bytes"
+expect_rc 0 "extract" && check "extract took the wrong bytes" cmp -s out.bin tune.bin
 cuxsum extract chip.bin --output out.bin
-expect_rc 2 "extract over an existing file" && expect_text err "exists" "extract clobber" && ok
+expect_rc 2 "extract over an existing file" && expect_text err "exists" "extract clobber"
 cuxsum extract chip.bin --output lower.bin --half lower
-expect_rc 0 "extract --half lower" && cmp -s lower.bin tune.bin && ok || bad "the lower copy"
+expect_rc 0 "extract --half lower" && check "the lower copy" cmp -s lower.bin tune.bin
 cuxsum extract rom.bin --output half.bin --half upper
-expect_rc 2 "a half of a 16 KiB image" && ok
+expect_rc 2 "a half of a 16 KiB image"
 cat chip.bin chip.bin >read64.bin
 cuxsum extract read64.bin --output from64.bin
-expect_rc 0 "extract from a 27C256 read as a 27C512" && cmp -s from64.bin tune.bin && ok ||
-  bad "a 64 KiB read"
+expect_rc 0 "extract from a 27C256 read as a 27C512" && check "a 64 KiB read" cmp -s from64.bin tune.bin
 
 # --- programmer files: read by content, written back in their own format
 if command -v srec_cat >/dev/null; then
   "$make_sample" raw.bin
   srec_cat raw.bin -binary -o raw.hex -intel -obs=16 2>/dev/null
   cuxsum apply raw.hex
-  expect_rc 0 "apply to Intel HEX" && expect_text out "as Intel HEX" "apply hex" && ok
+  expect_rc 0 "apply to Intel HEX" && expect_text out "as Intel HEX" "apply hex"
   srec_cat raw.hex -intel -o back.bin -binary 2>/dev/null
   cuxsum verify back.bin
-  expect_rc 0 "the HEX file holds the fixed image, as srec_cat reads it" && ok
-  head -c 200 raw.hex | grep -q '^:10' && ok || bad "apply changed the record length"
+  expect_rc 0 "the HEX file holds the fixed image, as srec_cat reads it"
+  check "apply changed the record length" grep -q '^:10' <(head -c 200 raw.hex)
   cuxsum apply raw.hex --output raw-fixed.bin
-  cmp -s raw-fixed.bin back.bin && ok || bad "--output .bin from HEX is the binary image"
+  check "--output .bin from HEX is the binary image" cmp -s raw-fixed.bin back.bin
   srec_cat raw.bin -binary -o raw.s19 -motorola 2>/dev/null
   cuxsum stack raw.s19 --output chip.s37
-  expect_rc 0 "stack from S-records" && grep -q '^S3' chip.s37 && ok || bad "chip.s37 is not S3 records"
+  expect_rc 0 "stack from S-records" && check "chip.s37 is not S3 records" grep -q '^S3' chip.s37
   srec_cat chip.s37 -motorola -o chip-back.bin -binary 2>/dev/null
   cuxsum inspect chip-back.bin
-  expect_rc 0 "the S37 chip as srec_cat reads it" && ok
+  expect_rc 0 "the S37 chip as srec_cat reads it"
   cuxsum inspect raw.s19
-  expect_text out "read as Motorola S-records" "inspect S19" && ok
+  expect_text out "read as Motorola S-records" "inspect S19"
   # A record whose checksum is wrong is named by its line.
   sed '3s/.$/0/' raw.hex | sed '3s/..$/00/' >bad.hex
   cuxsum inspect bad.hex
-  expect_rc 2 "a bad record" && expect_text err "line 3" "bad record" && ok
+  expect_rc 2 "a bad record" && expect_text err "line 3" "bad record"
 else
   echo "srec_cat is missing: the programmer-file cross-checks are skipped"
 fi
@@ -87,15 +87,16 @@ fi
 # --- a new tune number and ident, fixed in the same run
 cp rom.bin renamed.bin
 cuxsum apply renamed.bin --tune R3653 --ident 1A17
-expect_rc 0 "apply --tune --ident" && [ "$(od -An -tx1 -j $((0x3FE9)) -N 2 renamed.bin | tr -d ' \n')" = 3653 ] &&
-  [ "$(od -An -tx1 -j $((0x3FEC)) -N 2 renamed.bin | tr -d ' \n')" = 1a17 ] && ok || bad "the tune and ident bytes"
+expect_rc 0 "apply --tune --ident" &&
+  check "the tune number's bytes" [ "$(od -An -tx1 -j $((0x3FE9)) -N 2 renamed.bin | tr -d ' \n')" = 3653 ] &&
+  check "the ident's bytes" [ "$(od -An -tx1 -j $((0x3FEC)) -N 2 renamed.bin | tr -d ' \n')" = 1a17 ]
 cuxsum verify renamed.bin
-expect_rc 0 "the renamed tune sums right" && ok
+expect_rc 0 "the renamed tune sums right"
 for bad_value in "--tune 3653" "--tune R36A3" "--tune R365" "--ident 1A1" "--ident 1G17"; do
   read -ra words <<<"$bad_value"
   cp rom.bin malformed.bin
   cuxsum apply malformed.bin "${words[@]}"
-  expect_rc 2 "apply $bad_value" && cmp -s malformed.bin rom.bin && ok || bad "apply $bad_value changed the file"
+  expect_rc 2 "apply $bad_value" && check "apply $bad_value changed the file" cmp -s malformed.bin rom.bin
 done
 
 finish

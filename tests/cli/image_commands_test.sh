@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The sum of all bytes of a file's 16 KiB at OFFSET, modulo 256, as two hex digits: the
 # controller's own check, computed without the tool.
 sum16k() { od -An -v -tu1 -j "$(($2))" -N 16384 "$1" | awk '{for (i = 1; i <= NF; i++) s += $i} END {printf "%02x", s % 256}'; }
-unchanged() { cmp -s "$1" "$2" || { bad "$3: the file changed"; return 1; }; }
+unchanged() { check "$3: the file changed" cmp -s "$1" "$2"; }
 
 "$make_sample" rom.bin
 cp rom.bin pristine.bin
@@ -25,63 +25,64 @@ expect_rc 1 "inspect before" && expect_text out "sum of its bytes: 0x84, not 0x0
   expect_text out "ident at 0x3FEC..0x3FED: 07FF" "inspect before" &&
   expect_text out "reset vector at 0x3FFE: 0xC000, inside 0xC000..0xFFFF" "inspect before" &&
   expect_text out "rom.bin: FAILED (the image sums to 0x84, not 0x01)" "inspect before" &&
-  expect_text out "fix it with: cuxsum apply rom.bin --output rom-fixed.bin" "inspect before" && ok
-unchanged rom.bin pristine.bin "inspect" && ok
+  expect_text out "fix it with: cuxsum apply rom.bin --output rom-fixed.bin" "inspect before"
+unchanged rom.bin pristine.bin "inspect"
 cuxsum apply rom.bin
 expect_rc 0 "apply by size" && expect_text out "rom.bin: rom16 layout (16 KiB image, chosen by the file's size)" "apply by size" &&
-  expect_text out "checksum at 0x3FEB (8 bits): 0x00 -> 0x7D" "apply by size" && ok
-[ "$(sum16k rom.bin 0)" = 01 ] && ok || bad "the fixed image sums to $(sum16k rom.bin 0), not 01"
+  expect_text out "checksum at 0x3FEB (8 bits): 0x00 -> 0x7D" "apply by size"
+check "the fixed image sums to $(sum16k rom.bin 0), not 01" [ "$(sum16k rom.bin 0)" = 01 ]
 cuxsum inspect rom.bin
-expect_rc 0 "inspect after" && expect_text out "rom.bin: OK" "inspect after" && ok
+expect_rc 0 "inspect after" && expect_text out "rom.bin: OK" "inspect after"
 cuxsum verify rom.bin
-expect_rc 0 "verify after" && ok
+expect_rc 0 "verify after"
 cp rom.bin fixed.bin
 
 # --- stack: a chip from the dump, and what stack refuses
 cuxsum stack pristine.bin --output chip.bin
-expect_rc 0 "stack" && expect_text out "wrote chip.bin" "stack" && ok
-cmp -s <(tail -c 16384 chip.bin) fixed.bin && cmp -s <(head -c 16384 chip.bin) fixed.bin && ok ||
-  bad "the chip's halves are not the fixed dump"
+expect_rc 0 "stack" && expect_text out "wrote chip.bin" "stack"
+check "the chip's upper half is not the fixed dump" cmp -s <(tail -c 16384 chip.bin) fixed.bin &&
+  check "the chip's lower half is not the fixed dump" cmp -s <(head -c 16384 chip.bin) fixed.bin
 cuxsum inspect chip.bin
 expect_rc 0 "inspect chip" && expect_text out "lower half 0x0000..0x3FFF: a copy of the upper half" "inspect chip" &&
-  expect_text out "fixer at 0x7FEB: 0x7D" "inspect chip" && ok
+  expect_text out "fixer at 0x7FEB: 0x7D" "inspect chip"
 cuxsum stack pristine.bin --output chip.bin
-expect_rc 2 "stack over an existing file" && expect_text err "exists; --force replaces it" "stack over" && ok
+expect_rc 2 "stack over an existing file" && expect_text err "exists; --force replaces it" "stack over"
 cuxsum stack pristine.bin --output chip.bin --force
-expect_rc 0 "stack --force" && ok
+expect_rc 0 "stack --force"
 cuxsum stack chip.bin --output other.bin
-expect_rc 2 "stack of a chip" && expect_text err "16 KiB dump" "stack of a chip" && [ ! -e other.bin ] && ok
+expect_rc 2 "stack of a chip" && expect_text err "16 KiB dump" "stack of a chip" &&
+  check "stack of a chip wrote other.bin" [ ! -e other.bin ]
 
 # --- chips by size: a blank or copied lower half may be overwritten, other data may not
 cat blank.bin pristine.bin >c-blank.bin
 cuxsum apply c-blank.bin
-expect_rc 0 "chip with a blank lower half" && expect_text out "chip32 layout" "blank lower" && ok
-cmp -s c-blank.bin chip.bin && ok || bad "apply on a blank-lower chip differs from stack"
+expect_rc 0 "chip with a blank lower half" && expect_text out "chip32 layout" "blank lower"
+check "apply on a blank-lower chip differs from stack" cmp -s c-blank.bin chip.bin
 cp chip.bin c-fixer.bin && printf '\x55' | dd of=c-fixer.bin bs=1 seek=$((0x3FEB)) conv=notrunc 2>/dev/null
 cuxsum inspect c-fixer.bin
-expect_rc 1 "stale fixer" && expect_text out "out of date" "stale fixer" && ok
+expect_rc 1 "stale fixer" && expect_text out "out of date" "stale fixer"
 cuxsum apply c-fixer.bin
-expect_rc 0 "apply on a stale fixer" && cmp -s c-fixer.bin chip.bin && ok || bad "the stale fixer was not settled"
+expect_rc 0 "apply on a stale fixer" && check "the stale fixer was not settled" cmp -s c-fixer.bin chip.bin
 # A second image below: other maps (every byte of the first 4 KiB with its top bit flipped), the
 # same tail.
 { head -c 4096 pristine.bin | tr '\000-\377' '\200-\377\000-\177'; tail -c +4097 pristine.bin; } >second.bin
 cat second.bin pristine.bin >c-other.bin && cp c-other.bin c-other.orig
 cuxsum apply c-other.bin
 expect_rc 2 "other data below" && expect_text err "the lower half holds other data" "other data below" &&
-  unchanged c-other.bin c-other.orig "other data below" && ok
+  unchanged c-other.bin c-other.orig "other data below"
 cuxsum inspect c-other.bin
 expect_rc 1 "inspect two images" && expect_text out "lower image 0x0000..0x3FFF:" "two images" &&
-  expect_text out "--method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB" "two images" && ok
+  expect_text out "--method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB" "two images"
 cuxsum apply c-other.bin --layout chip32
-expect_rc 2 "named chip32 layout over a second image" && unchanged c-other.bin c-other.orig "named chip32" && ok
+expect_rc 2 "named chip32 layout over a second image" && unchanged c-other.bin c-other.orig "named chip32"
 cuxsum apply c-other.bin --layout chip32 --force
-expect_rc 0 "forced chip32 layout" && cmp -s c-other.bin chip.bin && ok || bad "--layout chip32 --force did not stack"
+expect_rc 0 "forced chip32 layout" && check "--layout chip32 --force did not stack" cmp -s c-other.bin chip.bin
 # A lower half of zeros is as empty as an erased one.
 head -c 16384 /dev/zero >zeros.bin
 cat zeros.bin pristine.bin >c-zeros.bin
 cuxsum apply c-zeros.bin
-expect_rc 0 "zeros below" && expect_text out "chip32 layout" "zeros below" && cmp -s c-zeros.bin chip.bin && ok ||
-  bad "a chip with a lower half of zeros was not stacked"
+expect_rc 0 "zeros below" && expect_text out "chip32 layout" "zeros below" &&
+  check "a chip with a lower half of zeros was not stacked" cmp -s c-zeros.bin chip.bin
 
 # --- layouts, sizes and the options that go together
 head -c 1000 pristine.bin >odd.bin
@@ -100,9 +101,9 @@ for row in "${layout_cases[@]}"; do
   IFS='|' read -r name code text arguments <<<"$row"
   read -ra words <<<"$arguments"
   cuxsum "${words[@]}"
-  expect_rc "$code" "$name" && expect_text err "$text" "$name" && ok
+  expect_rc "$code" "$name" && expect_text err "$text" "$name"
 done
-unchanged pristine.bin <("$make_sample" /dev/stdout) "layout refusals" && ok
+unchanged pristine.bin <("$make_sample" /dev/stdout) "layout refusals"
 
 # --- guard rails on 16 and 32 KiB files, and what --force lets through
 #    name             store  bits  text
@@ -119,14 +120,14 @@ for row in "${rail_cases[@]}"; do
   cp pristine.bin rail.bin
   cuxsum apply rail.bin --method 0 --start 0 --end 0x3000 --store "$store" --bits "$bits"
   expect_rc 2 "$name" && expect_text err "$text" "$name" && expect_text err "--force" "$name" &&
-    unchanged rail.bin pristine.bin "$name" && ok
+    unchanged rail.bin pristine.bin "$name"
 done
 cp chip.bin rail.bin
 cuxsum apply rail.bin --method 1 --start 0x4000 --end 0x7000 --store 0x7FFF
-expect_rc 2 "chip vectors" && expect_text err "0x7FEE..0x7FFF" "chip vectors" && ok
+expect_rc 2 "chip vectors" && expect_text err "0x7FEE..0x7FFF" "chip vectors"
 cp pristine.bin rail.bin
 cuxsum apply rail.bin --method 0 --start 0 --end 0x3000 --store 0x3FFE --force
-expect_rc 0 "--force" && ok
+expect_rc 0 "--force"
 
 #    name                 rc  text                              arguments
 mistake_cases=(
@@ -139,13 +140,14 @@ for row in "${mistake_cases[@]}"; do
   read -ra words <<<"$arguments"
   cat blank.bin chip.bin >big.bin && cp big.bin big.orig
   cuxsum apply big.bin "${words[@]}"
-  expect_rc "$code" "$name" && expect_text err "$text" "$name" && unchanged big.bin big.orig "$name" && ok
+  expect_rc "$code" "$name" && expect_text err "$text" "$name" && unchanged big.bin big.orig "$name"
 done
 cat blank.bin chip.bin >big.bin
 cuxsum apply big.bin --method 0 --start 0x5000 --end 0x4FFF --store 0x7FE0 --force
-expect_rc 0 "forced empty region" && [ "$(byte_at big.bin 0x7FE0)" = 01 ] && ok || bad "an empty region's checksum is not 0x01"
+expect_rc 0 "forced empty region" &&
+  check "an empty region's checksum is not 0x01" [ "$(byte_at big.bin 0x7FE0)" = 01 ]
 cuxsum apply big.bin --method 1 --start 0x4000 --end 0x8000 --store 0x7FE0 --force
-expect_rc 0 "forced long region" && expect_text err "may never agree" "forced long region" && ok
+expect_rc 0 "forced long region" && expect_text err "may never agree" "forced long region"
 
 # --- one apply settles every request the plug-in accepts: verify agrees right after it
 #    name                                  arguments (on a 32 KiB chip, every one with --force)
@@ -165,11 +167,11 @@ for row in "${settle_cases[@]}"; do
   cuxsum apply settle.bin "${words[@]}" --force
   expect_rc 0 "$name: apply" || continue
   cuxsum verify settle.bin "${words[@]}"
-  expect_rc 0 "$name: verify after one apply" && ok
+  expect_rc 0 "$name: verify after one apply"
 done
 cp c-other.orig settle.bin
 cuxsum apply settle.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x6000 --bits 16 --force
-expect_text out "settled in 3 calls" "the worst case takes three calls" && ok
+expect_text out "settled in 3 calls" "the worst case takes three calls"
 
 # --- nothing to change: the file is left alone
 cp fixed.bin same.bin
@@ -177,7 +179,7 @@ before=$(stat -c '%i %Y' same.bin 2>/dev/null)
 sleep 1
 cuxsum apply same.bin
 expect_rc 0 "apply on a right image" && expect_text out "already holds the result; nothing written" "nothing to change" &&
-  [ "$(stat -c '%i %Y' same.bin)" = "$before" ] && ok || bad "a right image was rewritten"
+  check "a right image was rewritten" [ "$(stat -c '%i %Y' same.bin)" = "$before" ]
 
 # --- the command line names the real problem
 #    name                  rc  stream text                                   arguments
@@ -192,24 +194,27 @@ for row in "${usage_cases[@]}"; do
   IFS='|' read -r name code stream text arguments <<<"$row"
   read -ra words <<<"$arguments"
   cuxsum "${words[@]}"
-  expect_rc "$code" "$name" && expect_text "$stream" "$text" "$name" && ok
+  expect_rc "$code" "$name" && expect_text "$stream" "$text" "$name"
 done
 # An unset variable in a script is an empty word, never "the default".
 cuxsum apply rom.bin --output ""
-expect_rc 2 "empty --output" && expect_text err "--output is empty" "empty --output" && ok
+expect_rc 2 "empty --output" && expect_text err "--output is empty" "empty --output"
 cuxsum info --plugin ""
-expect_rc 2 "empty --plugin" && expect_text err "--plugin is empty" "empty --plugin" && ok
+expect_rc 2 "empty --plugin" && expect_text err "--plugin is empty" "empty --plugin"
 cuxsum apply -- -x.bin
-expect_rc 4 "a file named like an option, after --" && expect_text err "-x.bin" "after --" && ok
+expect_rc 4 "a file named like an option, after --" && expect_text err "-x.bin" "after --"
 
 # --- standard output carries the image alone
 if [ $on_wine = no ]; then
   "$tool" apply pristine.bin --output - >piped.bin 2>err
-  cmp -s piped.bin fixed.bin && expect_text err "wrote" "report on stderr" && ok || bad "--output - mixed the report into the image"
+  check "--output - mixed the report into the image" cmp -s piped.bin fixed.bin &&
+    expect_text err "wrote" "report on stderr"
   "$tool" apply pristine.bin --output /dev/stdout 2>err | cat >piped.bin
-  cmp -s piped.bin fixed.bin && ok || bad "--output /dev/stdout into a pipe"
+  check "--output /dev/stdout into a pipe" cmp -s piped.bin fixed.bin
   "$tool" info >/dev/full 2>err
-  [ $? -eq 4 ] && grep -q "standard output" err && ok || bad "a full standard output was not an error"
+  rc=$?
+  expect_rc 4 "a full standard output" &&
+    check "a full standard output was not an error" grep -q "standard output" err
 fi
 
 finish

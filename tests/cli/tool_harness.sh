@@ -20,6 +20,17 @@ cd "$work" || exit 1
 passed=0 failed=0
 ok() { passed=$((passed + 1)); }
 bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out 2>/dev/null)" "$(cat err 2>/dev/null)"; }
+# check WHAT [!] COMMAND [ARG...]: one check, counted either way: passed when COMMAND succeeds
+# (fails, after "!"), else failed and named WHAT. Its status is the check's, so that a chain
+# "check ... && check ..." stops at the first that fails. Every check goes through here: a
+# condition written as "COND && ok" would count nothing when COND is false.
+check() {
+  local what=$1 want=0 got=0
+  shift
+  if [ "${1-}" = '!' ]; then want=1; shift; fi
+  "$@" || got=1
+  if [ "$got" -eq "$want" ]; then ok; else bad "$what"; return 1; fi
+}
 
 # as=(...) runs the tool as another user; empty runs it as this one.
 as=()
@@ -30,8 +41,8 @@ cuxsum() {
   tr -d '\r' <out >out.n && mv out.n out
   tr -d '\r' <err >err.n && mv err.n err
 }
-expect_rc() { [ "$rc" -eq "$1" ] || { bad "$2: exit $rc, expected $1"; return 1; }; }
-expect_text() { grep -qF -- "$2" "$1" || { bad "$3: $1 lacks '$2'"; return 1; }; }
+expect_rc() { check "$2: exit $rc, expected $1" [ "$rc" -eq "$1" ]; }
+expect_text() { check "$3: $1 lacks '$2'" grep -qF -- "$2" "$1"; }
 byte_at() { od -An -tx1 -j "$(($2))" -N 1 "$1" | tr -d ' \n'; }
 # blank_half OUT: 16 KiB of 0xFF, an erased EPROM half.
 blank_half() { head -c 16384 /dev/zero | tr '\0' '\377' >"$1"; }

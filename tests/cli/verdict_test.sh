@@ -13,7 +13,7 @@ on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/tool_harness.sh"
 
-unchanged() { cmp -s "$1" "$2" || { bad "$3: the file changed"; return 1; }; }
+unchanged() { check "$3: the file changed" cmp -s "$1" "$2"; }
 
 # --- the bad reads, made from the sample with an ident whose high byte is 0x1A, as in every
 # known tune. Each made by a line of Python over the sample's bytes.
@@ -74,16 +74,16 @@ reads=(
 for row in "${reads[@]}"; do
   IFS='|' read -r file words apply_rc <<<"$row"
   cuxsum inspect -- "$file"
-  expect_rc 1 "$file: inspect" && expect_text out "$words" "$file: inspect" && ok
+  expect_rc 1 "$file: inspect" && expect_text out "$words" "$file: inspect"
   cuxsum inspect --quiet -- "$file"
-  expect_text out "$words" "$file: inspect --quiet" && ok
+  expect_text out "$words" "$file: inspect --quiet"
   inspected=$rc
   cuxsum verify -- "$file"
-  expect_rc "$inspected" "$file: verify agrees with inspect" && expect_text out "FAILED" "$file: verify" && ok
+  expect_rc "$inspected" "$file: verify agrees with inspect" && expect_text out "FAILED" "$file: verify"
   cp -- "$file" refused.bin
   cuxsum apply refused.bin
   expect_rc "$apply_rc" "$file: apply" || continue
-  if [ "$apply_rc" = 2 ]; then unchanged refused.bin "$file" "$file: refused apply" && ok; fi
+  if [ "$apply_rc" = 2 ]; then unchanged refused.bin "$file" "$file: refused apply"; fi
 done
 # Right files too: verify by size says what inspect says.
 { head -c 16384 /dev/zero | tr '\0' '\377'; cat good.bin; } >good-blank-below.bin
@@ -91,27 +91,27 @@ for file in good.bin good-chip.bin good-blank-below.bin; do
   cuxsum inspect "$file"
   expect_rc 0 "$file: inspect" || continue
   cuxsum verify "$file"
-  expect_rc 0 "$file: verify agrees with inspect" && ok
+  expect_rc 0 "$file: verify agrees with inspect"
 done
 # --force takes the refused ones as the user says; the named chip32 layout is refused as well.
 cp swapped.bin forced.bin
 cuxsum apply forced.bin --force
-expect_rc 0 "apply --force on a swapped read" && ok
+expect_rc 0 "apply --force on a swapped read"
 cp stale.bin named.bin
 cuxsum apply named.bin --layout chip32
-expect_rc 2 "--layout chip32 over a stale copy" && unchanged named.bin stale.bin "--layout chip32" && ok
+expect_rc 2 "--layout chip32 over a stale copy" && unchanged named.bin stale.bin "--layout chip32"
 cuxsum apply blank-below.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB --output o.bin
-expect_rc 2 "addresses into a blank half" && expect_text err "the image 0x0000..0x3FFF is blank" "addresses into a blank half" && ok
+expect_rc 2 "addresses into a blank half" && expect_text err "the image 0x0000..0x3FFF is blank" "addresses into a blank half"
 cuxsum apply doubled.bin
-expect_rc 2 "apply on a 27C512 read" && expect_text err "fix it with: cuxsum extract doubled.bin --chip --output doubled-chip.bin" "apply on a 27C512 read" && ok
+expect_rc 2 "apply on a 27C512 read" && expect_text err "fix it with: cuxsum extract doubled.bin --chip --output doubled-chip.bin" "apply on a 27C512 read"
 cuxsum stack blank.bin --output c.bin
-expect_rc 2 "stack of a blank dump" && [ ! -e c.bin ] && ok
+expect_rc 2 "stack of a blank dump" && check "stack of a blank dump wrote c.bin" [ ! -e c.bin ]
 cuxsum extract good-chip.bin --chip --output c.bin
-expect_rc 2 "extract --chip from a 32 KiB file" && [ ! -e c.bin ] && ok
+expect_rc 2 "extract --chip from a 32 KiB file" && check "extract --chip from a 32 KiB file wrote c.bin" [ ! -e c.bin ]
 cuxsum apply good.bin --output re.bin --force
-grep -q "replaced the fixer" out && bad "apply named a fixer it did not change" || ok
+check "apply named a fixer it did not change" ! grep -q "replaced the fixer" out
 cuxsum apply sample.bin --output re.bin --force
-expect_text out "replaced the fixer 0x00 at 0x3FEB with 0x6A (tune R3652, ident 1AFF)" "apply names the fixer" && ok
+expect_text out "replaced the fixer 0x00 at 0x3FEB with 0x6A (tune R3652, ident 1AFF)" "apply names the fixer"
 
 # --- every fix command, run as printed, mends the file and keeps the image
 # The property runner: for each way through each file's fix (one choice of every step), runs the
@@ -196,18 +196,23 @@ for name in files:
             print("ok: %s, way %d: %s" % (name, way, " / ".join(s[min(way, len(s) - 1)]["command"] for s in steps)))
 sys.exit(1 if failures else 0)
 EOF
-if [ $? -eq 0 ]; then ok; else bad "fix commands: $(grep FAIL property.out)"; fi
+rc=$?
+expect_rc 0 "fix commands: $(grep FAIL property.out)"
 # One way for each fixable read, two for the stale copy.
 ways=$(grep -c '^ok:' property.out)
-[ "$ways" -eq 10 ] && ok || bad "$ways ways through the fixes were run, not 10: $(cat property.out)"
+check "$ways ways through the fixes were run, not 10: $(cat property.out)" [ "$ways" -eq 10 ]
 
 # --- standard input: the fix reads the file back through a redirection
 if [ $on_wine = no ]; then
   "$tool" inspect - <sample.bin >out 2>err
-  expect_text out "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" "standard input's fix" && ok
+  expect_text out "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" "standard input's fix"
   mkdir stdin-fix && cp sample.bin stdin-fix/IMAGE
-  (cd stdin-fix && PATH="$work/bin:$PATH" bash -c "$(grep '^fix it with: ' ../out | sed 's/^fix it with: //')") >/dev/null 2>&1 &&
-    "$tool" inspect stdin-fix/IMAGE-fixed.bin >/dev/null && ok || bad "the standard input fix, run as printed"
+  (cd stdin-fix && PATH="$work/bin:$PATH" bash -c "$(grep '^fix it with: ' ../out | sed 's/^fix it with: //')") >/dev/null 2>&1
+  rc=$?
+  if expect_rc 0 "the standard input fix, run as printed"; then
+    cuxsum inspect stdin-fix/IMAGE-fixed.bin
+    expect_rc 0 "the standard input fix's result, inspected"
+  fi
 fi
 
 # --- names that cannot fake a line or drive the terminal (names no Windows file can have)
@@ -215,25 +220,28 @@ if [ $on_wine = no ]; then
   fake=$'fake.bin: OK\nreal.bin'
   cp sample.bin "$fake"
   cuxsum verify good.bin "$fake" --quiet
-  ! grep -qx 'fake.bin: OK' out && expect_text out '\fake.bin: OK\nreal.bin: FAILED' "a name with a newline" && ok ||
-    bad "a name with a newline printed a line of its own"
+  check "a name with a newline printed a line of its own" ! grep -qx 'fake.bin: OK' out &&
+    expect_text out '\fake.bin: OK\nreal.bin: FAILED' "a name with a newline"
   cuxsum inspect "$fake"
-  ! grep -qx 'fake.bin: OK' out && ! grep -qx 'real.bin' out && ok || bad "inspect let a name break its lines"
-  expect_text out "fix it with: cuxsum apply \$'fake.bin: OK\\nreal.bin' --output \$'fake.bin: OK\\nreal-fixed.bin'" "a newline in a fix command" && ok
+  check "inspect let a name print a line 'fake.bin: OK'" ! grep -qx 'fake.bin: OK' out &&
+    check "inspect let a name print a line 'real.bin'" ! grep -qx 'real.bin' out
+  expect_text out "fix it with: cuxsum apply \$'fake.bin: OK\\nreal.bin' --output \$'fake.bin: OK\\nreal-fixed.bin'" "a newline in a fix command"
   escape=$'title\e]0;owned\a.bin'
   cp sample.bin "$escape"
   cuxsum inspect "$escape"
-  ! grep -q $'\e' out && expect_text out '\title\x1b]0;owned\x07.bin: FAILED' "an escape sequence" && ok || bad "an escape sequence reached the terminal"
+  check "an escape sequence reached the terminal" ! grep -q $'\e' out &&
+    expect_text out '\title\x1b]0;owned\x07.bin: FAILED' "an escape sequence"
   cp sample.bin 'back\slash.bin'
   cuxsum verify 'back\slash.bin'
-  expect_text out '\back\\slash.bin: FAILED' "a backslash" && ok
+  expect_text out '\back\\slash.bin: FAILED' "a backslash"
   latin=$'tune\xe9.bin'
   cp sample.bin "$latin"
   cuxsum inspect "$latin" --json
-  python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["file"] == "tune\ufffd.bin" and f["file_hex"] == "74756e65e92e62696e" else 1)' &&
-    ok || bad "a name that is not UTF-8 in JSON: $(head -c 300 out)"
+  check "a name that is not UTF-8 in JSON: $(head -c 300 out)" \
+    python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["file"] == "tune\ufffd.bin" and f["file_hex"] == "74756e65e92e62696e" else 1)'
   cuxsum inspect good.bin --json
-  python3 -c 'import json; exit(0 if "file_hex" not in json.load(open("out"))["files"][0] else 1)' && ok || bad "file_hex for a UTF-8 name"
+  check "file_hex for a UTF-8 name" \
+    python3 -c 'import json; exit(0 if "file_hex" not in json.load(open("out"))["files"][0] else 1)'
 fi
 
 # --- on Windows a backslash separates a path: lines keep it, and cmd.exe reads the fix back
@@ -241,22 +249,33 @@ if [ $on_wine = yes ]; then
   windows="Z:${work//\//\\}\\my tune.bin"
   cuxsum inspect "$windows"
   expect_text out "$windows: FAILED (the image sums to 0x97" "a Windows path" &&
-    expect_text out "fix it with: cuxsum apply \"$windows\" --output \"${windows%.bin}-fixed.bin\"" "a Windows path's fix" && ok
+    expect_text out "fix it with: cuxsum apply \"$windows\" --output \"${windows%.bin}-fixed.bin\"" "a Windows path's fix"
 fi
 
 # --- JSON stays JSON when the image takes standard output
 json_alone() {  # FILE NAME: the whole file is one JSON object
-  tr -d '\r' <"$1" | python3 -c 'import json, sys; json.load(sys.stdin)' || { bad "$2: $(head -c 300 "$1")"; return 1; }
+  check "$2: $(head -c 300 "$1")" python3 -c 'import json, sys; json.load(sys.stdin)' < <(tr -d '\r' <"$1")
 }
 run_piped() { if [ -n "$emulator" ]; then "$emulator" "$tool" "$@"; else "$tool" "$@"; fi; }
 run_piped apply - --json <blank.bin >image.out 2>err.json
-[ $? -eq 2 ] && [ ! -s image.out ] && json_alone err.json "a refusal with the image on standard output" && ok
+rc=$?
+expect_rc 2 "a refusal with the image on standard output" &&
+  check "a refusal with the image on standard output wrote an image" [ ! -s image.out ] &&
+  json_alone err.json "a refusal with the image on standard output"
 run_piped apply - --json --bogus <sample.bin >image.out 2>err.json
-[ $? -eq 2 ] && [ ! -s image.out ] && json_alone err.json "a usage error with the image on standard output" && ok
+rc=$?
+expect_rc 2 "a usage error with the image on standard output" &&
+  check "a usage error with the image on standard output wrote an image" [ ! -s image.out ] &&
+  json_alone err.json "a usage error with the image on standard output"
 run_piped apply - --json --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB --single-call <blank-below.bin >image.out 2>err.json
-[ $? -eq 0 ] && [ -s image.out ] && json_alone err.json "a warning with the image on standard output" &&
-  tr -d '\r' <err.json | python3 -c 'import json, sys; exit(0 if json.load(sys.stdin)["files"][0]["warnings"] else 1)' && ok
+rc=$?
+expect_rc 0 "a warning with the image on standard output" &&
+  check "a warning with the image on standard output wrote no image" [ -s image.out ] &&
+  json_alone err.json "a warning with the image on standard output" &&
+  check "a warning with the image on standard output: the JSON holds no warning" \
+    python3 -c 'import json, sys; exit(0 if json.load(sys.stdin)["files"][0]["warnings"] else 1)' < <(tr -d '\r' <err.json)
 run_piped apply sample.bin --json --bogus >out 2>err
-[ $? -eq 2 ] && json_alone out "a usage error in JSON on standard output" && ok
+rc=$?
+expect_rc 2 "a usage error in JSON on standard output" && json_alone out "a usage error in JSON on standard output"
 
 finish
