@@ -39,8 +39,8 @@ refused() {
   before=$(snap "$file")
   cuxsum apply "$@"
   expect_rc 4 "$name" && expect_text err "$text" "$name" || return
-  [ "$(snap "$file")" = "$before" ] && ok || bad "$name: $file changed: $before -> $(snap "$file")"
-  leftovers && bad "$name: a temporary file was left behind"
+  check "$name: $file changed: $before -> $(snap "$file")" [ "$(snap "$file")" = "$before" ]
+  check "$name: a temporary file was left behind" ! leftovers
 }
 
 # --- only regular files are read: nothing waits on a pipe, nothing reads a device
@@ -49,17 +49,19 @@ if [ $on_wine = no ]; then
   for command in apply verify; do
     timeout 10 "$tool" $command pipe.bin "${request[@]}" >out 2>err
     rc=$?
-    expect_rc 4 "FIFO as IMAGE ($command)" && expect_text err "pipe" "FIFO" && [ -p pipe.bin ] && ok
+    expect_rc 4 "FIFO as IMAGE ($command)" && expect_text err "pipe" "FIFO" &&
+      check "FIFO as IMAGE ($command): the pipe was replaced" [ -p pipe.bin ]
   done
   for device in /dev/zero /dev/null; do
     timeout 10 "$tool" apply $device "${request[@]}" >out 2>err
     rc=$?
-    expect_rc 4 "$device as IMAGE" && expect_text err "device" "$device" && [ -c $device ] && ok
+    expect_rc 4 "$device as IMAGE" && expect_text err "device" "$device" &&
+      check "$device as IMAGE: the device was replaced" [ -c $device ]
   done
 else
   for device in NUL CON nul.bin; do
     cuxsum apply $device "${request[@]}"
-    expect_rc 4 "$device as IMAGE" && expect_text err "device" "$device" && ok
+    expect_rc 4 "$device as IMAGE" && expect_text err "device" "$device"
   done
 fi
 
@@ -67,16 +69,18 @@ fi
 cp sample.bin img.bin
 if [ $on_wine = no ]; then
   cuxsum apply img.bin "${request[@]}" --output /dev/null
-  expect_rc 0 "/dev/null as --output" && [ -c /dev/null ] && cmp -s img.bin sample.bin && ok
+  expect_rc 0 "/dev/null as --output" && check "/dev/null as --output: the device was replaced" [ -c /dev/null ] &&
+    check "/dev/null as --output: the image changed" cmp -s img.bin sample.bin
 else
   cuxsum apply img.bin "${request[@]}" --output NUL
-  expect_rc 0 "NUL as --output" && cmp -s img.bin sample.bin && ok
+  expect_rc 0 "NUL as --output" && check "NUL as --output: the image changed" cmp -s img.bin sample.bin
   # The console needs a terminal, which script gives; what it shows there is not looked at.
   if command -v script >/dev/null; then
     script -qec "$emulator $tool apply img.bin ${request[*]} --output CON" /dev/null >/dev/null 2>&1
     rc=$?
     : >out && : >err
-    expect_rc 0 "CON as --output" && cmp -s img.bin sample.bin && ! ls | grep -qi '^con' && ok
+    expect_rc 0 "CON as --output" && check "CON as --output: the image changed" cmp -s img.bin sample.bin &&
+      check "CON as --output: a file named like the console was made" ! grep -qi '^con' <(ls)
   fi
 fi
 
@@ -85,33 +89,36 @@ if [ $on_wine = no ]; then
   mkdir sub
   ln -s sub/new.bin dangling.bin
   cuxsum apply sample.bin "${request[@]}" --output dangling.bin
-  expect_rc 0 "dangling link as --output" && [ -L dangling.bin ] && cmp -s sub/new.bin expected.bin &&
-    ok || bad "dangling link: the link was replaced or its target not written"
+  expect_rc 0 "dangling link as --output" && check "dangling link: the link was replaced" [ -L dangling.bin ] &&
+    check "dangling link: its target not written" cmp -s sub/new.bin expected.bin
   ln -s loop-b.bin loop-a.bin && ln -s loop-a.bin loop-b.bin
   cuxsum apply sample.bin "${request[@]}" --output loop-a.bin
   expect_rc 4 "link loop as --output" && expect_text err "loop" "link loop" &&
-    [ -L loop-a.bin ] && [ -L loop-b.bin ] && ok
+    check "link loop: loop-a.bin was replaced" [ -L loop-a.bin ] &&
+    check "link loop: loop-b.bin was replaced" [ -L loop-b.bin ]
   # A link to the image: the file it names is replaced and the link stays.
   cp sample.bin linked.bin && ln -s linked.bin link-to.bin
   cuxsum apply link-to.bin "${request[@]}"
-  expect_rc 0 "link as IMAGE" && [ -L link-to.bin ] && cmp -s linked.bin expected.bin && ok ||
-    bad "link as IMAGE: the link was replaced or its target not written"
+  expect_rc 0 "link as IMAGE" && check "link as IMAGE: the link was replaced" [ -L link-to.bin ] &&
+    check "link as IMAGE: its target not written" cmp -s linked.bin expected.bin
 fi
 
 # --- hard links: the named file gets the new content, the others keep the old, and apply says so
 cp sample.bin img.bin && rm -f twin.bin && ln img.bin twin.bin
 cuxsum apply img.bin "${request[@]}"
 expect_rc 0 "hard link" && expect_text err "had 2 hard links" "hard link" &&
-  cmp -s img.bin expected.bin && cmp -s twin.bin sample.bin && ok
+  check "hard link: the named file did not get the new bytes" cmp -s img.bin expected.bin &&
+  check "hard link: the other link lost the old bytes" cmp -s twin.bin sample.bin
 rm -f twin.bin
 # Another link of IMAGE as --output is another name: it is written, and IMAGE keeps its bytes.
 cp sample.bin img.bin && ln img.bin twin.bin
 cuxsum apply img.bin "${request[@]}" --output twin.bin
-expect_rc 2 "hard link of IMAGE as --output" && expect_text err "exists; --force replaces it" "hard-linked --output" && ok
+expect_rc 2 "hard link of IMAGE as --output" && expect_text err "exists; --force replaces it" "hard-linked --output"
 cuxsum apply img.bin "${request[@]}" --output twin.bin --force
 expect_rc 0 "hard link of IMAGE as --output, forced" && expect_text out "wrote twin.bin" "hard-linked --output" &&
-  expect_text err "had 2 hard links" "hard-linked --output" && cmp -s img.bin sample.bin &&
-  cmp -s twin.bin expected.bin && ok || bad "hard-linked --output: IMAGE or the link got the wrong bytes"
+  expect_text err "had 2 hard links" "hard-linked --output" &&
+  check "hard-linked --output: IMAGE got the wrong bytes" cmp -s img.bin sample.bin &&
+  check "hard-linked --output: the link got the wrong bytes" cmp -s twin.bin expected.bin
 rm -f twin.bin
 
 # --- write protection holds
@@ -160,8 +167,9 @@ EOF
       cp sample.bin mine/kept.bin && chown "$user:" mine/kept.bin && chmod 0604 mine/kept.bin
       as=()
       cuxsum apply mine/kept.bin "${request[@]}"
-      expect_rc 0 "owner kept" && [ "$(stat -c '%U %a' mine/kept.bin)" = "$me 604" ] &&
-        cmp -s mine/kept.bin expected.bin && ok || bad "owner kept: $(stat -c '%U %a' mine/kept.bin)"
+      expect_rc 0 "owner kept" &&
+        check "owner kept: $(stat -c '%U %a' mine/kept.bin)" [ "$(stat -c '%U %a' mine/kept.bin)" = "$me 604" ] &&
+        check "owner kept: the file was not written" cmp -s mine/kept.bin expected.bin
     fi
   fi
   as=()
@@ -172,8 +180,9 @@ if [ $on_wine = no ] && [ $is_root = yes ]; then
   cp sample.bin root-ro.bin && chmod 0444 root-ro.bin
   refused "write-protected file, as root" root-ro.bin "write-protected" root-ro.bin "${request[@]}"
   cuxsum apply root-ro.bin "${request[@]}" --force
-  expect_rc 0 "write-protected file, forced" && [ "$(stat -c %a root-ro.bin)" = 444 ] &&
-    cmp -s root-ro.bin expected.bin && ok || bad "forced write-protected file: $(stat -c %a root-ro.bin)"
+  expect_rc 0 "write-protected file, forced" &&
+    check "forced write-protected file: $(stat -c %a root-ro.bin)" [ "$(stat -c %a root-ro.bin)" = 444 ] &&
+    check "forced write-protected file: not written" cmp -s root-ro.bin expected.bin
 fi
 
 # --- a block device as --output needs --force: its first bytes would be overwritten
@@ -183,10 +192,10 @@ if [ $on_wine = no ] && [ $is_root = yes ]; then
     loops+=("$loop")
     cuxsum apply sample.bin "${request[@]}" --output "$loop"
     expect_rc 2 "block device as --output" && expect_text err "block device" "block device" &&
-      cmp -s disk.img <(head -c 1M /dev/zero) && ok || bad "a block device was written without --force"
+      check "a block device was written without --force" cmp -s disk.img <(head -c 1M /dev/zero)
     cuxsum apply sample.bin "${request[@]}" --output "$loop" --force
-    expect_rc 0 "block device as --output, forced" && [ -b "$loop" ] &&
-      cmp -s <(head -c 16384 disk.img) expected.bin && ok || bad "forced block device: not written into"
+    expect_rc 0 "block device as --output, forced" && check "forced block device: replaced" [ -b "$loop" ] &&
+      check "forced block device: not written into" cmp -s <(head -c 16384 disk.img) expected.bin
   else
     echo "note: no loop device could be attached; the block-device case did not run"
   fi
@@ -204,9 +213,10 @@ if [ ${#other[@]} -gt 0 ]; then
   while IFS='|' read -r name args; do
     read -ra words <<<"$args"
     cuxsum "${words[@]}"
-    expect_rc 4 "$name" && expect_text err "symbolic link" "$name" && [ ! -e vault/planted.bin ] &&
-      [ "$(snap vault/img.bin)" = "$vault_before" ] && ! leftovers vault && ok ||
-      bad "$name: the planted link was followed"
+    expect_rc 4 "$name" && expect_text err "symbolic link" "$name" &&
+      check "$name: the planted link was followed to a new file" [ ! -e vault/planted.bin ] &&
+      check "$name: the planted link was followed to root's file" [ "$(snap vault/img.bin)" = "$vault_before" ] &&
+      check "$name: a temporary file was left in root's folder" ! leftovers vault
   done <<EOF
 stack through a planted dangling link|stack sample.bin --output shared/chip.bin --force
 apply through a planted link|apply shared/img.bin ${request[*]}
@@ -215,10 +225,12 @@ apply through a planted folder link|apply shared/folder/img.bin ${request[*]}
 EOF
   ln -s "$work/vault/own.bin" shared/own.bin
   cuxsum apply shared/own.bin "${request[@]}"
-  expect_rc 0 "root's own link in a sticky folder" && cmp -s vault/own.bin expected.bin && ok
+  expect_rc 0 "root's own link in a sticky folder" &&
+    check "root's own link in a sticky folder: its target not written" cmp -s vault/own.bin expected.bin
   cp sample.bin mine/linked.bin && "${other[@]}" ln -s linked.bin mine/user-link.bin
   cuxsum apply mine/user-link.bin "${request[@]}"
-  expect_rc 0 "another user's link in a folder that is not sticky" && cmp -s mine/linked.bin expected.bin && ok
+  expect_rc 0 "another user's link in a folder that is not sticky" &&
+    check "another user's link in a folder that is not sticky: its target not written" cmp -s mine/linked.bin expected.bin
 fi
 
 # --- a lock that another user holds is reported after a short wait, naming who holds it
@@ -230,8 +242,8 @@ if [ ${#other[@]} -gt 0 ] && command -v flock >/dev/null; then
   helpers+=("$holder")
   for _ in $(seq 500); do flock -n mine/locked.bin true || break; sleep 0.01; done
   refused "a lock another user holds" mine/locked.bin "another user's program holds a lock" mine/locked.bin "${request[@]}"
-  expect_text err "$user" "lock holder named" && kill -0 "$holder" 2>/dev/null && ok ||
-    bad "the lock's refusal came only after its holder ended, or without its user"
+  expect_text err "$user" "lock holder named" &&
+    check "the lock's refusal came only after its holder ended" kill -0 "$holder" 2>/dev/null
   kill "$holder" 2>/dev/null
   wait "$holder" 2>/dev/null
 fi
@@ -243,15 +255,18 @@ if [ $on_wine = no ]; then
     setfacl -m u:12345:r attrs.bin
     acl_before=$(getfacl -cp attrs.bin)
     cuxsum apply attrs.bin "${request[@]}"
-    expect_rc 0 "extended attributes" && [ "$(getfattr --only-values -n user.cuxsum attrs.bin)" = kept ] &&
-      [ "$(getfacl -cp attrs.bin)" = "$acl_before" ] && cmp -s attrs.bin expected.bin && ok ||
-      bad "extended attributes: $(getfattr -d attrs.bin) / $(getfacl -cp attrs.bin)"
+    expect_rc 0 "extended attributes" &&
+      check "extended attributes: $(getfattr -d attrs.bin)" [ "$(getfattr --only-values -n user.cuxsum attrs.bin)" = kept ] &&
+      check "extended attributes: the ACL became $(getfacl -cp attrs.bin)" [ "$(getfacl -cp attrs.bin)" = "$acl_before" ] &&
+      check "extended attributes: the file was not written" cmp -s attrs.bin expected.bin
     mkdir inherit && setfacl -d -m u:12345:rw inherit && cp sample.bin inherit/img.bin
     setfacl -b inherit/img.bin && chmod 0640 inherit/img.bin
     cuxsum apply inherit/img.bin "${request[@]}"
-    expect_rc 0 "default ACL" && [ -z "$(getfacl -cps --skip-base inherit/img.bin 2>/dev/null)" ] &&
-      [ "$(stat -c %a inherit/img.bin)" = 640 ] && ok ||
-      bad "a folder's default ACL came onto the replacement: $(getfacl -cp inherit/img.bin)"
+    expect_rc 0 "default ACL" &&
+      check "a folder's default ACL came onto the replacement: $(getfacl -cp inherit/img.bin)" \
+        [ -z "$(getfacl -cps --skip-base inherit/img.bin 2>/dev/null)" ] &&
+      check "a folder's default ACL changed the mode to $(stat -c %a inherit/img.bin)" \
+        [ "$(stat -c %a inherit/img.bin)" = 640 ]
   else
     echo "note: this filesystem keeps no user extended attributes; those cases did not run"
   fi
@@ -269,8 +284,10 @@ rogue_before=$(snap rogue.bin)
 while IFS='|' read -r name text args; do
   read -ra words <<<"$args"
   cuxsum "${words[@]}"
-  expect_rc 3 "$name" && expect_text err "$text" "$name" && [ "$(snap rogue.bin)" = "$rogue_before" ] &&
-    [ ! -e rogue-chip.bin ] && ! leftovers && ok || bad "$name: the plug-in's result was written"
+  expect_rc 3 "$name" && expect_text err "$text" "$name" &&
+    check "$name: the plug-in's result was written into the image" [ "$(snap rogue.bin)" = "$rogue_before" ] &&
+    check "$name: the plug-in's result was written as a chip" [ ! -e rogue-chip.bin ] &&
+    check "$name: a temporary file was left behind" ! leftovers
 done <<EOF
 apply with a scribbling plug-in|changed $first|apply rogue.bin --plugin $scribbler
 --single-call with a scribbling plug-in|changed $first|apply rogue.bin --single-call --plugin $scribbler
@@ -281,10 +298,12 @@ stack with a plug-in that never settles|did not settle|stack rogue.bin --output 
 EOF
 # The text and the JSON agree: no "settled in" line, and "settled": false with an error verdict.
 cuxsum apply rogue.bin --plugin "$restless" --json
-expect_rc 3 "unsettled run as JSON" && grep -q '"settled": false' out && grep -q '"verdict": "error"' out &&
-  ! grep -q '"verdict": "ok"' out && ok || bad "unsettled run as JSON: $(cat out)"
+expect_rc 3 "unsettled run as JSON" &&
+  check "unsettled run as JSON: not \"settled\": false" grep -q '"settled": false' out &&
+  check "unsettled run as JSON: no error verdict" grep -q '"verdict": "error"' out &&
+  check "unsettled run as JSON: an ok verdict" ! grep -q '"verdict": "ok"' out
 cuxsum apply rogue.bin --plugin "$restless"
-! grep -q "settled in" out && ok || bad "an unsettled run was reported as settled"
+check "an unsettled run was reported as settled" ! grep -q "settled in" out
 
 # --- only a regular file is loaded as a plug-in, and nothing waits on a pipe
 mkdir plugin-folder
@@ -292,10 +311,10 @@ if [ $on_wine = no ]; then
   mkfifo plugin.fifo
   timeout 10 "$tool" apply rogue.bin --plugin plugin.fifo >out 2>err
   rc=$?
-  expect_rc 4 "FIFO as --plugin" && expect_text err "pipe" "FIFO as --plugin" && ok
+  expect_rc 4 "FIFO as --plugin" && expect_text err "pipe" "FIFO as --plugin"
 fi
 cuxsum apply rogue.bin --plugin plugin-folder
-expect_rc 4 "folder as --plugin" && expect_text err "directory" "folder as --plugin" && ok
+expect_rc 4 "folder as --plugin" && expect_text err "directory" "folder as --plugin"
 
 # --- a file-size limit (ulimit -f) is an error of that file; the next is still handled
 if [ $on_wine = no ]; then
@@ -305,8 +324,9 @@ if [ $on_wine = no ]; then
     (ulimit -f 512 && CUXSUM_NAMED_TEMPORARY=$named exec "$tool" apply fsize.bin small.bin "${request[@]}") >out 2>err
     rc=$?
     expect_rc 4 "$name" && expect_text err "cannot write 'fsize.bin': File too large" "$name" &&
-      cmp -s fsize.bin <(head -c 1M /dev/zero) && cmp -s small.bin expected.bin && ! leftovers && ok ||
-      bad "$name: the limited file or the next one came out wrong"
+      check "$name: the limited file came out wrong" cmp -s fsize.bin <(head -c 1M /dev/zero) &&
+      check "$name: the next file came out wrong" cmp -s small.bin expected.bin &&
+      check "$name: a temporary file was left behind" ! leftovers
   done
   rm -f fsize.bin small.bin
 fi
@@ -323,16 +343,20 @@ if [ $on_wine = no ]; then
   in_deep cp "$work/sample.bin" img.bin
   in_deep cp "$work/sample.bin" here.bin
   cuxsum apply "deep-top/${deep}img.bin" "${request[@]}"
-  expect_rc 0 "apply in a folder deeper than PATH_MAX" && in_deep cmp -s img.bin "$work/expected.bin" && ok
+  expect_rc 0 "apply in a folder deeper than PATH_MAX" &&
+    check "apply in a folder deeper than PATH_MAX: not written" in_deep cmp -s img.bin "$work/expected.bin"
   cuxsum stack sample.bin --output "deep-top/${deep}chip.bin"
-  expect_rc 0 "stack into a folder deeper than PATH_MAX" && in_deep test "$(in_deep stat -c %s chip.bin)" = 32768 && ok
+  expect_rc 0 "stack into a folder deeper than PATH_MAX" &&
+    check "stack into a folder deeper than PATH_MAX: no 32 KiB chip" in_deep test "$(in_deep stat -c %s chip.bin)" = 32768
   in_deep "$tool" apply here.bin "${request[@]}" >out 2>err
   rc=$?
-  expect_rc 0 "apply from inside a deep folder" && in_deep cmp -s here.bin "$work/expected.bin" && ok
+  expect_rc 0 "apply from inside a deep folder" &&
+    check "apply from inside a deep folder: not written" in_deep cmp -s here.bin "$work/expected.bin"
   in_deep "$tool" apply img.bin "${request[@]}" --output there.bin >out 2>err
   rc=$?
-  expect_rc 0 "--output from inside a deep folder" && in_deep cmp -s there.bin "$work/expected.bin" && ok
-  ! leftovers deep-top || bad "deep folders: a temporary file was left behind"
+  expect_rc 0 "--output from inside a deep folder" &&
+    check "--output from inside a deep folder: not written" in_deep cmp -s there.bin "$work/expected.bin"
+  check "deep folders: a temporary file was left behind" ! leftovers deep-top
   rm -rf deep-top
 fi
 
@@ -343,12 +367,15 @@ if [ $on_wine = no ] && [ $sanitized = no ]; then
     (ulimit -v $((limit * 1024)) && exec "$tool" apply big.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB) >out 2>err
     rc=$?
     expect_rc 4 "memory limit $limit MiB" && expect_text err "not enough memory to read 'big.bin'" "memory" &&
-      [ "$(stat -c %s big.bin)" = $((256 << 20)) ] && ! leftovers && ok
+      check "memory limit $limit MiB: the image's size changed" [ "$(stat -c %s big.bin)" = $((256 << 20)) ] &&
+      check "memory limit $limit MiB: a temporary file was left behind" ! leftovers
   done
   # Enough for two copies and not three: apply holds the image twice, as the README says.
   (ulimit -v $((640 * 1024)) && exec "$tool" apply big.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB) >out 2>err
   rc=$?
-  expect_rc 0 "memory for two copies" && [ "$(stat -c %s big.bin)" = $((256 << 20)) ] && ! leftovers && ok
+  expect_rc 0 "memory for two copies" &&
+    check "memory for two copies: the image's size changed" [ "$(stat -c %s big.bin)" = $((256 << 20)) ] &&
+    check "memory for two copies: a temporary file was left behind" ! leftovers
   rm -f big.bin
 fi
 
@@ -381,9 +408,10 @@ if [ $on_wine = no ]; then
       kill -$signal $pid
       { wait $pid; } 2>/dev/null
       rc=$?
-      [ $rc -eq $((128 + $(kill -l $signal))) ] || bad "$name: exit $rc, not by the signal"
-      ! leftovers slow && [ "$(ls -A slow)" = big.bin ] && old_or_new slow/big.bin && ok ||
-        bad "$name: left $(ls -A slow | tr '\n' ' ') or a mangled image"
+      check "$name: exit $rc, not by the signal" [ $rc -eq $((128 + $(kill -l $signal))) ]
+      check "$name: a temporary file was left behind" ! leftovers slow &&
+        check "$name: left $(ls -A slow | tr '\n' ' ')" [ "$(ls -A slow)" = big.bin ] &&
+        check "$name: a mangled image" old_or_new slow/big.bin
     done
   done
 
@@ -401,7 +429,8 @@ if [ $on_wine = no ]; then
     wait $pid
     rc=$?
     expect_rc 4 "a file $change-d during apply" && expect_text err "since it was read" "$change during apply" &&
-      [ "$(snap slow/big.bin)" = "$after" ] && ! leftovers slow && ok
+      check "a file $change-d during apply: the change was lost" [ "$(snap slow/big.bin)" = "$after" ] &&
+      check "a file $change-d during apply: a temporary file was left behind" ! leftovers slow
   done
   rm -rf slow
 fi
@@ -434,6 +463,7 @@ mkdir race
 # The gate is held open here, so that opening it never blocks; each apply waits for its line.
 mkfifo gate
 exec 7<>gate
+race_failure=""
 for round in $(seq "$rounds"); do
   cp race.bin race/img.bin
   pids=()
@@ -453,11 +483,11 @@ for round in $(seq "$rounds"); do
   sum=$(cksum <race/img.bin | cut -d' ' -f1)
   if [[ "$statuses" == *[1235-9]* ]] || [[ " ${allowed[$done_ones]:-} " != *" $sum "* ]] ||
     [ "$(ls -A race)" != img.bin ]; then
-    bad "concurrent applies, round $round: exits$statuses, the result is no serial order of [${done_ones#k:}]: $(cat race-out.*)"
+    race_failure="round $round: exits$statuses, the result is no serial order of [${done_ones#k:}]: $(cat race-out.*)"
     break
   fi
-  [ "$round" -eq "$rounds" ] && ok
 done
+check "concurrent applies, $race_failure" [ -z "$race_failure" ]
 
 # together COMMAND...: runs the tool with each COMMAND (words split on blanks) at once, all
 # released by the gate together; leaves their exits in $statuses and their outputs in race-out.N.
@@ -494,33 +524,33 @@ for pair in AO AK OK; do
     cuxsum ${writer[${order:0:1}]} && cuxsum ${writer[${order:1:1}]}
     serial+=" $(cksum <pair/T.bin | cut -d' ' -f1)"
   done
-  name="${writer_name[$x]} and ${writer_name[$y]} at once"
+  name="${writer_name[$x]} and ${writer_name[$y]} at once" race_failure=""
   for round in $(seq "$pair_rounds"); do
     cp race.bin pair/T.bin
     together "${writer[$x]}" "${writer[$y]}"
     sum=$(cksum <pair/T.bin | cut -d' ' -f1)
     if [ "$statuses" != " 0 0" ] || [[ "$serial " != *" $sum "* ]] || [ "$(ls -A pair)" != T.bin ]; then
-      bad "$name, round $round: exits$statuses, the result is no serial order: $(cat race-out.*)"
+      race_failure="round $round: exits$statuses, the result is no serial order: $(cat race-out.*)"
       break
     fi
-    [ "$round" -eq "$pair_rounds" ] && ok
   done
+  check "$name, $race_failure" [ -z "$race_failure" ]
 done
 
 # --- two stacks to one new name: one writes it, the other is refused, never both "wrote"
 cuxsum stack sample.bin --output chip-serial.bin
-stack_rounds=$(round_count 30 6)
+stack_rounds=$(round_count 30 6) race_failure=""
 for round in $(seq "$stack_rounds"); do
   rm -f pair/chip.bin pair/T.bin
   together "stack sample.bin --output pair/chip.bin" "stack sample.bin --output pair/chip.bin"
   wrote=$(cat race-out.* | grep -c "wrote pair/chip.bin")
   if [ "$wrote" -ne 1 ] || [[ "$statuses" != *" 0"* ]] || [[ "$statuses" != *" "[24]* ]] ||
     ! cmp -s pair/chip.bin chip-serial.bin || [ "$(ls -A pair)" != chip.bin ]; then
-    bad "two stacks to one new name, round $round: exits$statuses, $wrote said wrote: $(cat race-out.*)"
+    race_failure="round $round: exits$statuses, $wrote said wrote: $(cat race-out.*)"
     break
   fi
-  [ "$round" -eq "$stack_rounds" ] && ok
 done
+check "two stacks to one new name, $race_failure" [ -z "$race_failure" ]
 
 # --- a file that appears at --output while apply works is never replaced, unless --force
 if [ $on_wine = no ]; then
@@ -539,10 +569,13 @@ if [ $on_wine = no ]; then
     rc=$?
     if [ $forced = no ]; then
       expect_rc 4 "a file appearing at --output" && expect_text err "appeared" "appearing --output" &&
-        [ "$(cat slow/new.bin)" = precious ] && ! leftovers slow && ok
+        check "a file appearing at --output was replaced" [ "$(cat slow/new.bin)" = precious ] &&
+        check "a file appearing at --output: a temporary file was left behind" ! leftovers slow
     else
       expect_rc 0 "a file appearing at a forced --output" &&
-        [ "$(stat -c %s slow/new.bin)" = "$(stat -c %s slow/big.bin)" ] && ! leftovers slow && ok
+        check "a file appearing at a forced --output was not replaced" \
+          [ "$(stat -c %s slow/new.bin)" = "$(stat -c %s slow/big.bin)" ] &&
+        check "a file appearing at a forced --output: a temporary file was left behind" ! leftovers slow
     fi
   done
   rm -rf slow
@@ -573,12 +606,12 @@ if [ ${#other[@]} -gt 0 ] && [ "$swapper" != - ]; then
     kill "$swapping" 2>/dev/null
     wait "$swapping" 2>/dev/null
     exec 8<&-
-    if [[ "$statuses" == *[1235-9]* ]] || [ "$(snap vault/swap.bin)" != "$vault_before" ] ||
-      leftovers vault || leftovers swap; then
-      bad "folder swaps in $variant: root's file became $(snap vault/swap.bin), exits:$(echo "$statuses" | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')"
-    else
-      ok
-    fi
+    check "folder swaps in $variant: exits:$(echo "$statuses" | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')" \
+      ! grep -q '[1235-9]' <<<"$statuses"
+    check "folder swaps in $variant: root's file became $(snap vault/swap.bin)" \
+      [ "$(snap vault/swap.bin)" = "$vault_before" ]
+    check "folder swaps in $variant: a temporary file was left in root's folder" ! leftovers vault
+    check "folder swaps in $variant: a temporary file was left in the swapped folder" ! leftovers swap
   done
 fi
 
@@ -602,7 +635,8 @@ same_size_change() {
   wait $pid
   rc=$?
   expect_rc 4 "$name" && expect_text err "since it was read" "$name" &&
-    [ "$(byte_at "$folder/big.bin" 1000)" = 07 ] && ! leftovers "$folder" && ok
+    check "$name: the change was lost" [ "$(byte_at "$folder/big.bin" 1000)" = 07 ] &&
+    check "$name: a temporary file was left behind" ! leftovers "$folder"
   rm -f "$folder/big.bin"
 }
 # mounted KIND FOLDER SIZE MKFS...: makes a filesystem image and mounts it through a loop device;
@@ -630,21 +664,23 @@ if mounted FAT fat 160M mkfs.vfat; then
   echo "note: on FAT, $unseen of 2 changes left the size and times as they were"
   cp sample.bin fat/img.bin
   cuxsum apply fat/img.bin "${request[@]}"
-  expect_rc 0 "apply on FAT" && cmp -s fat/img.bin expected.bin && ! leftovers fat && ok
+  expect_rc 0 "apply on FAT" && check "apply on FAT: not written" cmp -s fat/img.bin expected.bin &&
+    check "apply on FAT: a temporary file was left behind" ! leftovers fat
   cuxsum apply sample.bin "${request[@]}" --output fat/new.bin
-  expect_rc 0 "a new --output on FAT" && cmp -s fat/new.bin expected.bin && ok
+  expect_rc 0 "a new --output on FAT" && check "a new --output on FAT: not written" cmp -s fat/new.bin expected.bin
   cuxsum apply sample.bin "${request[@]}" --output fat/new.bin
-  expect_rc 2 "an existing --output on FAT" && ok
+  expect_rc 2 "an existing --output on FAT"
+  race_failure=""
   for round in $(seq 10); do
     rm -f fat/chip.bin
     together "stack sample.bin --output fat/chip.bin" "stack sample.bin --output fat/chip.bin"
     wrote=$(cat race-out.* | grep -c "wrote fat/chip.bin")
     if [ "$wrote" -ne 1 ] || ! cmp -s fat/chip.bin chip-serial.bin || leftovers fat; then
-      bad "two stacks to one new name on FAT, round $round: exits$statuses: $(cat race-out.*)"
+      race_failure="round $round: exits$statuses: $(cat race-out.*)"
       break
     fi
-    [ "$round" -eq 10 ] && ok
   done
+  check "two stacks to one new name on FAT, $race_failure" [ -z "$race_failure" ]
 fi
 
 exec 7>&-
