@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,8 @@ TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
     };
     uint32_t state = 12345;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
-    int checked = 0;
+    // Rounds by the verdict both gave: agreement means something only if both verdicts come up.
+    std::map<int, int> rounds;
     for (int round = 0; round < 240; ++round) {
         std::vector<uint8_t> bytes = shapes[static_cast<size_t>(round) % shapes.size()];
         const uint32_t edits = next() % 4;
@@ -214,12 +216,13 @@ TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
         CapturedReport verified(cli::OutputMode::kQuiet);
         (*verified).beginFile(path);
         const int verifyCode = cli::runVerify(*verified, plugin_, path, {});
-        ASSERT_EQ(verifyCode, inspectCode)
+        EXPECT_EQ(verifyCode, inspectCode)
             << "round " << round << ": inspect says " << inspected.out() << "verify says "
             << verified.err() << (*verified).entry().dump();
-        ++checked;
+        if (verifyCode == inspectCode) ++rounds[inspectCode];
     }
-    EXPECT_EQ(checked, 240);
+    EXPECT_GT(rounds[0], 0) << "no round that both call OK";
+    EXPECT_GT(rounds[1], 0) << "no round that both call FAILED";
 }
 
 }  // namespace
