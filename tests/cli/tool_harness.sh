@@ -21,9 +21,9 @@ passed=0 failed=0
 ok() { passed=$((passed + 1)); }
 bad() { failed=$((failed + 1)); printf 'FAIL: %s\n' "$*"; printf '  stdout: %s\n  stderr: %s\n' "$(cat out 2>/dev/null)" "$(cat err 2>/dev/null)"; }
 # check WHAT [!] COMMAND [ARG...]: one check, counted either way: passed when COMMAND succeeds
-# (fails, after "!"), else failed and named WHAT. Its status is the check's, so that a chain
-# "check ... && check ..." stops at the first that fails. Every check goes through here: a
-# condition written as "COND && ok" would count nothing when COND is false.
+# (fails, after "!"), else failed with WHAT, which says what went wrong. Its status is the
+# check's, so that "check ... && check ..." stops at the first that fails. Every condition goes
+# through here: one written as "COND && ok" would count nothing at all when COND is false.
 check() {
   local what=$1 want=0 got=0
   shift
