@@ -28,6 +28,7 @@ check() {
   local what=$1 want=0 got=0
   shift
   if [ "${1-}" = '!' ]; then want=1; shift; fi
+  [ $# -gt 0 ] || { bad "$what: no command to check"; return 1; }
   "$@" || got=1
   if [ "$got" -eq "$want" ]; then ok; else bad "$what"; return 1; fi
 }
