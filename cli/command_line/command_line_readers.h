@@ -1,11 +1,11 @@
 // command_line_readers.h: the two ways the words are read. A plain run (a command, its known
 // options each once with good values, its files) is read by one short pass over the words; any
 // other words go to the parser, which knows the help and every mistake. Both end in the same
-// rules between options, so that a plain run comes out as the parser would read it.
+// rules between options, so that a plain run comes out as the parser would read it. Both are made
+// from the one table of options (option_table.h).
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "command_line/invocation.h"
@@ -19,11 +19,6 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run);
 
 // Reads any words, through the parser.
 Invocation readCommandLineWithParser(const std::vector<std::string>& words);
-
-// The options of `command`, with whether each takes a value: the plain reader's table, and the
-// parser's (its help flag left out). They must be the same.
-std::vector<std::pair<std::string, bool>> plainOptionsOf(const std::string& command);
-std::vector<std::pair<std::string, bool>> parserOptionsOf(const std::string& command);
 
 // The rules between apply's and verify's request options, once each option's own value is good:
 // --layout or the addresses, all four addresses or none, --bits only with them. Fills

@@ -3,16 +3,13 @@
 
 #include <utility>
 
+#include "command_line/option_table.h"
 #include "path_facts.h"
 
 namespace cuxsum::cli {
 
 bool isCommandName(const std::string& word) {
-    for (const char* name :
-         {"info", "inspect", "apply", "verify", "stack", "diff", "compare", "extract"}) {
-        if (word == name) return true;
-    }
-    return false;
+    return findCommand(word) != nullptr;
 }
 
 ProgramWords::ProgramWords(std::vector<std::string> words) : words_(std::move(words)) {

@@ -1,149 +1,83 @@
 // read_command_line.cpp: the command line read once. The parser's own table of commands and
 // options decides which words are option values; one scan over the words with that table finds
 // the output mode, the version request and every mistake, and the parser then fills the values.
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 #include "command_line/command_line_readers.h"
 #include "command_line/invocation.h"
-#include "command_line/parser_header.h"
+#include "command_line/option_table.h"
 #include "command_line/program_words.h"
-#include "cuxsum_tune_ident.h"
 #include "cuxsum_version.h"
 
 namespace cuxsum::cli {
 namespace {
 
-// Numbers are checked while the command line is parsed, so that a bad one is a usage error
-// naming its option. The checks are made with the parser's tables, not at start-up: a plain run
-// never builds them.
-CLI::Validator numberCheck() {
-    return CLI::Validator(
-        [](std::string& text) {
-            uint32_t value = 0;
-            const std::string why = image::parseNumber(text, &value);
-            return why.empty() ? std::string() : "'" + text + "' " + why;
-        },
-        "");
-}
-
-// A checksum width as a number of bits, in either notation: 8, 16 or 32.
-CLI::Validator widthCheck() {
-    return CLI::Validator(
-        [](std::string& text) {
-            uint32_t bits = 0;
-            return image::parseWidth(text, &bits);
-        },
-        "");
-}
-
-CLI::Validator tuneNumberCheck() {
-    return CLI::Validator(
-        [](std::string& text) {
-            uint8_t bytes[2] = {};
-            const std::string why = image::parseTuneNumber(text, bytes);
-            return why.empty() ? why : "'" + text + "' " + why;
-        },
-        "");
-}
-
-CLI::Validator identCheck() {
-    return CLI::Validator(
-        [](std::string& text) {
-            uint8_t bytes[2] = {};
-            const std::string why = image::parseIdent(text, bytes);
-            return why.empty() ? why : "'" + text + "' " + why;
-        },
-        "");
-}
-
-CLI::Validator layoutNameCheck() {
-    return CLI::Validator(
-        [](std::string& text) {
-            if (image::findLayout(text) != nullptr) return std::string();
-            return "'" + text + "' is not a layout: rom16 (16 KiB image) or chip32 (32 KiB chip)";
-        },
-        "");
-}
-
-// The parser's tables, and the places its values land.
+// The parser's tables, made from the table of options, and the places its values land.
 struct Parser {
     CLI::App app{
         "cuxsum: inspects a 14CUX ROM image, and applies or verifies its checksum.\n"
         "Addresses are decimal or 0x-hexadecimal offsets into the image file.",
         "cuxsum"};
-    CLI::App* info = nullptr;
-    CLI::App* inspect = nullptr;
-    CLI::App* apply = nullptr;
-    CLI::App* verify = nullptr;
-    CLI::App* stack = nullptr;
-    CLI::App* diff = nullptr;
-    CLI::App* extract = nullptr;
-    CLI::Option* extracted = nullptr;
-    std::vector<CLI::Option*> applyAddresses, verifyAddresses;
-    std::vector<CLI::Option*> plugins;
-    CLI::Option* output = nullptr;
-    CLI::Option* chip = nullptr;
-    CLI::Option* taken = nullptr;
-    image::RequestFields fields;
-    std::vector<std::string> inspected, files;
-    std::string dump;
-    std::vector<std::string> compared;
-    std::string source;
+    struct Command {
+        const CommandSpec* spec;
+        CLI::App* app;
+    };
+    std::vector<Command> commands;
+    // One option of one command as the parser holds it, with the row it came from.
+    struct Slot {
+        const OptionSpec* spec = nullptr;
+        CLI::Option* option = nullptr;
+        std::string value;
+        bool flag = false;
+    };
+    std::deque<Slot> slots;  // the parser writes into them, so they never move
+    std::vector<std::string> files;
+    std::string file;
 };
+
+// A value's check, made while the command line is parsed, so that a bad value is a usage error
+// naming its option. Made with the parser's tables, not at start-up: a plain run never builds them.
+CLI::Validator checkOf(const OptionSpec& option) {
+    return CLI::Validator([check = option.check](std::string& text) { return check(text); }, "");
+}
 
 bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
 }
 
-std::vector<CLI::Option*> addRequestOptions(CLI::App* command, Parser* p, Invocation* run) {
-    command->add_option("IMAGE", p->files, "The ROM image files ('-': standard input)")
-        ->required()
-        ->type_name("FILE");
-    command
-        ->add_option("--layout", run->apply.request.layout,
-                     "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size "
-                     "picks it")
-        ->check(layoutNameCheck())
-        ->type_name("NAME");
-    std::vector<CLI::Option*> addresses;
-    addresses.push_back(command
-                            ->add_option("--method", p->fields.method,
-                                         "Checksum method: 0 checksum only, 1 with bin stack")
-                            ->check(numberCheck())
-                            ->type_name("N"));
-    addresses.push_back(
-        command->add_option("--start", p->fields.start, "Offset of the region's first byte")
-            ->check(numberCheck())
-            ->type_name("ADDR"));
-    addresses.push_back(
-        command->add_option("--end", p->fields.end, "Offset of the region's last byte (inclusive)")
-            ->check(numberCheck())
-            ->type_name("ADDR"));
-    addresses.push_back(
-        command->add_option("--store", p->fields.store, "Offset of the checksum's first byte")
-            ->check(numberCheck())
-            ->type_name("ADDR"));
-    addresses.push_back(command
-                            ->add_option("--bits", p->fields.bits,
-                                         "Width of the stored checksum: 8 (default), 16 or 32")
-                            ->check(widthCheck())
-                            ->type_name("BITS"));
-    command->add_flag("--single-call", run->apply.request.singleCall,
-                      "Make the host's one call instead of settling the image");
-    return addresses;
-}
-
-void addOutputModes(CLI::App* command) {
-    command->add_flag("--quiet", "Print only problems and errors");
-    command->add_flag("--json", "Print one JSON object for the whole run on standard output");
+void addCommand(Parser* p, const CommandSpec& spec) {
+    CLI::App* command = p->app.add_subcommand(spec.name, spec.help);
+    if (spec.alias[0] != '\0') command->alias(spec.alias);
+    p->commands.push_back({&spec, command});
+    if (spec.operand[0] != '\0') {
+        CLI::Option* operand = spec.operandCount == 1
+                                   ? command->add_option(spec.operand, p->file, spec.operandHelp)
+                                   : command->add_option(spec.operand, p->files, spec.operandHelp);
+        operand->required()->type_name(spec.operandType);
+        if (spec.operandCount == 2) operand->expected(2);
+    }
+    for (const OptionSpec& row : optionTable()) {
+        if ((row.commands & commandBit(spec.command)) == 0) continue;
+        Parser::Slot& slot = p->slots.emplace_back();
+        slot.spec = &row;
+        if (row.placeholder == nullptr) {
+            slot.option = command->add_flag(row.name, slot.flag, row.help);
+            continue;
+        }
+        slot.option =
+            command->add_option(row.name, slot.value, row.help)->type_name(row.placeholder);
+        if (row.check != nullptr) slot.option->check(checkOf(row));
+        if (row.choicesOnly) slot.option->check(CLI::IsMember(offeredWords(row)));
+        if (row.required) slot.option->required();
+    }
 }
 
 // Builds the parser's tables for the command `only` alone, or for every command when `only` is
 // not one: the tables are most of a short run's work, and one command needs only its own.
-void build(Parser* p, Invocation* run, const std::string& only) {
-    parserStreams();
-    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
+void build(Parser* p, const std::string& only) {
     CLI::App& app = p->app;
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
@@ -157,120 +91,9 @@ void build(Parser* p, Invocation* run, const std::string& only) {
         "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
         "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
         "or loaded.");
-
-    const auto addPluginOption = [&](CLI::App* command) {
-        p->plugins.push_back(command
-                                 ->add_option("--plugin", run->pluginPath,
-                                              "Drive this plug-in library instead of the "
-                                              "built-in one")
-                                 ->type_name("LIB"));
-    };
-
-    if (wanted("info")) {
-        p->info = app.add_subcommand("info", "Describe the plug-in and its checksum methods");
-        addPluginOption(p->info);
-        p->info->add_flag("--json", "Print the description as one JSON object");
-    }
-    if (wanted("inspect")) {
-        p->inspect = app.add_subcommand(
-            "inspect", "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right");
-        p->inspect->add_option("IMAGE", p->inspected, "The ROM image files ('-': standard input)")
-            ->required()
-            ->type_name("FILE");
-        p->inspect->add_flag("--maps", run->inspect.maps,
-                             "Show the six fuel maps of each image, with their RPM axis");
-        addOutputModes(p->inspect);
-    }
-    // Only one command runs, so apply and verify fill the same fields.
-    if (wanted("apply")) {
-        p->apply = app.add_subcommand(
-            "apply", "Write the checksum (and for method 1 the bin-stack copy) into the image");
-        p->applyAddresses = addRequestOptions(p->apply, p, run);
-        p->output = p->apply
-                        ->add_option("--output", run->apply.output,
-                                     "Write the result here and leave IMAGE as it is ('-': "
-                                     "standard output)")
-                        ->type_name("FILE");
-        p->apply
-            ->add_option("--tune", run->apply.tune,
-                         "Write this tune number (R and four digits, as R3653) before the "
-                         "checksum")
-            ->check(tuneNumberCheck())
-            ->type_name("RNNNN");
-        p->apply
-            ->add_option("--ident", run->apply.ident,
-                         "Write this ident (four hex digits, as 1A17) before the checksum")
-            ->check(identCheck())
-            ->type_name("XXXX");
-        p->apply->add_flag("--force", run->apply.force,
-                           "Apply a request the guard rails refuse, to an image that is no "
-                           "plausible image or over a lower half that may hold another image, "
-                           "replace an existing --output file, a write-protected file or a "
-                           "block device");
-        addPluginOption(p->apply);
-        addOutputModes(p->apply);
-    }
-    if (wanted("verify")) {
-        p->verify = app.add_subcommand(
-            "verify",
-            "Tell whether the image already holds what apply would write; writes nothing");
-        p->verifyAddresses = addRequestOptions(p->verify, p, run);
-        addPluginOption(p->verify);
-        addOutputModes(p->verify);
-    }
-    if (wanted("stack")) {
-        p->stack = app.add_subcommand(
-            "stack",
-            "Make a 32 KiB chip image from a 16 KiB dump, or from a chip's half: upper half, "
-            "bin stack, checksum");
-        p->stack->add_option("DUMP", p->dump, "The 16 KiB image, or with --half a 32 KiB chip")
-            ->required()
-            ->type_name("FILE");
-        p->chip = p->stack->add_option("--output", run->stack.output, "The chip image to write")
-                      ->required()
-                      ->type_name("CHIP");
-        p->stack
-            ->add_option("--half", run->stack.half,
-                         "Take the image from this half of a 32 KiB chip: upper or lower")
-            ->check(CLI::IsMember({"upper", "lower"}))
-            ->type_name("HALF");
-        p->stack->add_flag("--force", run->stack.force,
-                           "Replace CHIP if it exists (or is write-protected or a block device), "
-                           "and stack a dump that is no plausible image");
-        addPluginOption(p->stack);
-        addOutputModes(p->stack);
-    }
-    if (wanted("diff") || wanted("compare")) {
-        p->diff = app.add_subcommand(
-            "diff", "Compare two images map cell by map cell; exit 0 the same, 1 different");
-        p->diff->alias("compare");
-        p->diff->add_option("A", p->compared, "The two files: images, chips or 64 KiB reads")
-            ->required()
-            ->expected(2)
-            ->type_name("FILE");
-        addOutputModes(p->diff);
-    }
-    if (wanted("extract")) {
-        p->extract = app.add_subcommand(
-            "extract", "Take the 16 KiB image out of a 32 KiB chip or a 64 KiB read");
-        p->extract->add_option("FILE", p->source, "The chip or read")
-            ->required()
-            ->type_name("FILE");
-        p->extracted =
-            p->extract->add_option("--output", run->extract.output, "The 16 KiB image to write")
-                ->required()
-                ->type_name("IMAGE");
-        p->extract
-            ->add_option("--half", run->extract.half,
-                         "upper or lower: that half of the chip, rather than the image the "
-                         "controller reads")
-            ->check(CLI::IsMember({"upper", "lower"}))
-            ->type_name("HALF");
-        p->extract->add_flag("--chip", run->extract.chip,
-                             "Take the 32 KiB chip out of a 64 KiB read that holds it twice (a "
-                             "27C256 read as a 27C512)");
-        p->extract->add_flag("--force", run->extract.force, "Replace IMAGE if it exists");
-        addOutputModes(p->extract);
+    const CommandSpec* const wanted = findCommand(only);
+    for (const CommandSpec& spec : commandTable()) {
+        if (wanted == nullptr || wanted == &spec) addCommand(p, spec);
     }
 }
 
@@ -302,10 +125,16 @@ struct Scan {
 };
 
 std::string commandList() {
-    return "the commands are info, inspect, apply, verify, stack, diff and extract";
+    std::string list = "the commands are ";
+    const Rows<CommandSpec> commands = commandTable();
+    for (const CommandSpec& command : commands) {
+        if (&command != commands.begin()) list += &command + 1 == commands.end() ? " and " : ", ";
+        list += command.name;
+    }
+    return list;
 }
 
-Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
+Scan scanWords(const std::vector<std::string>& words) {
     Scan scan;
     size_t i = 1;
     // Before the command only --help and --version have a meaning.
@@ -322,11 +151,8 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
     }
     if (i >= words.size()) return scan;
     const std::string& name = words[i];
-    CLI::App* command = nullptr;
-    for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
-        if (candidate->check_name(name)) command = candidate;
-    }
-    if (command != nullptr) scan.command = command->get_name();
+    const CommandSpec* const command = findCommand(name);
+    if (command != nullptr) scan.command = command->name;
     if (command == nullptr) {
         const bool fileLike = name.find_first_of("./\\") != std::string::npos;
         scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
@@ -354,8 +180,10 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
             scan.version = true;
             continue;
         }
-        const CLI::Option* option = command->get_option_no_throw(optionName);
-        if (option == nullptr) {
+        // Every command has the parser's own help flag.
+        const bool help = optionName == "-h" || optionName == "--help";
+        const OptionSpec* const option = help ? nullptr : findOption(optionName, command->command);
+        if (option == nullptr && !help) {
             if (word[1] != '-' || word.find_first_of("./\\") != std::string::npos) {
                 scan.fail("'" + word + "' is not an option of " + name +
                           "; a file whose name starts with '-' goes after '--', as in: cuxsum " +
@@ -365,7 +193,7 @@ Scan scanWords(CLI::App& app, const std::vector<std::string>& words) {
             }
             continue;
         }
-        if (option->get_items_expected_max() == 0) {
+        if (help || option->placeholder == nullptr) {
             if (equals != std::string::npos) {
                 scan.fail(optionName + " takes no value: '" + word + "'");
                 continue;
@@ -415,27 +243,12 @@ Invocation readCommandLine(std::vector<std::string> words) {
     return readCommandLineWithParser(words);
 }
 
-std::vector<std::pair<std::string, bool>> parserOptionsOf(const std::string& command) {
-    Parser p;
-    Invocation run;
-    build(&p, &run, command);
-    std::vector<std::pair<std::string, bool>> options;
-    for (const CLI::App* app : p.app.get_subcommands([](CLI::App*) { return true; })) {
-        for (const CLI::Option* option : app->get_options()) {
-            if (option == app->get_help_ptr() || option->get_lnames().empty()) continue;
-            options.emplace_back("--" + option->get_lnames()[0],
-                                 option->get_items_expected_max() > 0);
-        }
-    }
-    return options;
-}
-
 Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
     Invocation run;
     Parser p;
-    build(&p, &run, commandWordOf(words));
+    build(&p, commandWordOf(words));
 
-    const Scan scan = scanWords(p.app, words);
+    const Scan scan = scanWords(words);
     run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
     // Known before anything can go wrong, so that a usage error takes the stream a run would.
     if (scan.command == "apply") {
@@ -482,46 +295,31 @@ Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
     }
 
     // An empty value is an unset variable in a script, never a choice.
-    for (CLI::Option* option : {p.output, p.chip, p.extracted}) {
-        if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
-            run.usageError = option->get_name() + " is empty; name a file";
+    for (const Parser::Slot& slot : p.slots) {
+        if (slot.spec->emptyAsks != nullptr && slot.option->count() > 0 && slot.value.empty()) {
+            run.usageError =
+                std::string(slot.spec->name) + " is empty; name " + slot.spec->emptyAsks;
             return run;
         }
     }
-    for (CLI::Option* option : p.plugins) {
-        if (option->count() > 0 && run.pluginPath.empty()) {
-            run.usageError = "--plugin is empty; name a plug-in file";
-            return run;
-        }
+    OptionValues values;
+    for (const Parser::Slot& slot : p.slots) {
+        if (slot.option->count() > 0) slot.spec->take(&run, &values, slot.value);
     }
 
-    const struct {
-        CLI::App* app;
-        CommandName name;
-    } commands[] = {{p.info, CommandName::kInfo},      {p.inspect, CommandName::kInspect},
-                    {p.apply, CommandName::kApply},    {p.verify, CommandName::kVerify},
-                    {p.stack, CommandName::kStack},    {p.diff, CommandName::kDiff},
-                    {p.extract, CommandName::kExtract}};
-    for (const auto& command : commands) {
-        if (command.app != nullptr && command.app->parsed()) {
-            run.command = command.name;
-            run.commandWord = command.app->get_name();
+    for (const Parser::Command& command : p.commands) {
+        if (command.app->parsed()) {
+            run.command = command.spec->command;
+            run.commandWord = command.spec->name;
+            if (command.spec->operandCount == 1) p.files = {std::move(p.file)};
         }
     }
     if (run.command == CommandName::kApply || run.command == CommandName::kVerify) {
-        const auto& addresses =
-            run.command == CommandName::kApply ? p.applyAddresses : p.verifyAddresses;
-        bool given[4];
-        for (size_t k = 0; k < 4; ++k) given[k] = addresses[k]->count() > 0;
         run.usageError =
-            requestRulesBroken(p.fields, given, addresses[4]->count() > 0, &run.apply.request);
+            requestRulesBroken(values.fields, values.given, values.bits, &run.apply.request);
         if (!run.usageError.empty()) return run;
     }
-    run.files = run.command == CommandName::kInspect   ? std::move(p.inspected)
-                : run.command == CommandName::kStack   ? std::vector<std::string>{p.dump}
-                : run.command == CommandName::kExtract ? std::vector<std::string>{p.source}
-                : run.command == CommandName::kDiff    ? std::move(p.compared)
-                                                       : std::move(p.files);
+    run.files = std::move(p.files);
     run.usageError = fileRulesBroken(run);
     return run;
 }

@@ -264,16 +264,4 @@ TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
     }
 }
 
-// The plain reader keeps its own table of options; it must be the parser's.
-TEST(CommandLine, ThePlainTableIsTheParsers) {
-    for (const char* command : {"inspect", "apply", "verify"}) {
-        auto plain = cuxsum::cli::plainOptionsOf(command);
-        auto parser = cuxsum::cli::parserOptionsOf(command);
-        std::sort(plain.begin(), plain.end());
-        std::sort(parser.begin(), parser.end());
-        EXPECT_EQ(plain, parser) << command;
-        EXPECT_FALSE(parser.empty()) << command;
-    }
-}
-
 }  // namespace
