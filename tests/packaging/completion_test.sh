@@ -90,6 +90,9 @@ cases=(
   'cuxsum apply -o||='
   'cuxsum apply -- -|-odd.bin|='
   'cuxsum info |--help --json --plugin|--help --json --plugin -h'
+  'cuxsum compare --|--help --json --quiet|='
+  'cuxsum compare d|dump.bin|='
+  'cuxsum stack dump.bin --half |lower upper|='
   'cuxsum -|--help --version|--help --version -h'
 )
 case_lines=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # man_page_test.sh: the manual page renders without a warning, and covers what the tool's help
 # names: each command has its synopsis and its entry under COMMANDS; each option that a command's
-# --help lists is in that command's synopsis and has its entry under OPTIONS; each layout and
-# exit code has its entry. A failure names the word that is missing and where.
+# --help lists is in that command's synopsis and has its entry under OPTIONS, and the synopsis and
+# OPTIONS name no other; each layout and exit code has its entry. A failure names the word that
+# is missing or extra, and where.
 # Usage: man_page_test.sh PAGE TOOL
 set -euo pipefail
 page=$1 tool=$2
@@ -40,7 +41,7 @@ has() { grep -qxF -- "$2" <<<"$1"; }
 
 words=$("$here/tool_words.sh" "$tool")
 [ -n "$words" ] || exit 1
-while read -r kind command word; do
+while read -r kind command word _; do
   case $kind in
     command)
       grep -qE "^cuxsum $word( |$)" <<<"$synopsis" || fail "SYNOPSIS has no line for cuxsum $word"
@@ -64,6 +65,31 @@ while read -r kind command word; do
     exit) has "$exits" "$word" || fail "EXIT STATUS has no entry for $word" ;;
   esac
 done <<<"$words"
+
+# And the other way: each option a synopsis line names is one that command's --help lists, with
+# the help's placeholder for its value, and each entry under OPTIONS is an option of some command.
+while read -r line; do
+  read -ra tokens <<<"$(tr '[]|' '   ' <<<"$line")"
+  command=${tokens[1]:-}
+  grep -qx "command - $command" <<<"$words" || command=-
+  for ((i = 1; i < ${#tokens[@]}; i++)); do
+    word=${tokens[i]}
+    [[ $word == --* ]] || continue
+    listed=$(awk -v c="$command" -v w="$word" '$1 == "option" && $2 == c && $3 == w' <<<"$words")
+    if [ -z "$listed" ]; then
+      fail "SYNOPSIS line \"$line\" names $word, which cuxsum $([ "$command" = - ] ||
+        echo "$command ")--help does not list"
+      continue
+    fi
+    read -r _ _ _ value <<<"$listed"
+    [ -z "$value" ] || [ "${tokens[i + 1]:-}" = "$value" ] ||
+      fail "SYNOPSIS line \"$line\" writes $word ${tokens[i + 1]:-}, which --help writes $word $value"
+  done
+done < <(grep '^cuxsum' <<<"$synopsis")
+for tag in $options; do
+  [ "$tag" = -- ] || awk '$1 == "option" { print $3 }' <<<"$words" | grep -qxF -- "$tag" ||
+    fail "OPTIONS has an entry for $tag, which no command's --help lists"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "$page renders without warnings and covers $(wc -l <<<"$words") words of the tool's help"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # tool_words.sh: the words the tool's own help names, one "KIND COMMAND WORD" a line: its commands
 # ("command - inspect"), each command's options and the tool's own before any command
-# ("option apply --layout", "option - --version"), its layout names ("layout - rom16") and exit
-# codes ("exit - 2"). The manual page and the completion are checked against these.
+# ("option apply --layout NAME", with the value's placeholder when it takes one; "option -
+# --version"), its layout names ("layout - rom16") and exit codes ("exit - 2"). The manual page and the completion are checked against these.
 # Usage: tool_words.sh TOOL
 set -euo pipefail
 tool=$1
 
-# The names of a help text's options, from "  -h,--help   ..." and "  --layout NAME   ...".
+# The names of a help text's options, from "  -h,--help   ..." and "  --layout NAME   ...", each
+# with its value's placeholder when it takes one ("--layout NAME").
 option_names() {
   awk '/^Options:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
-       section && /^  -/ { print $1 }' | tr ',' '\n'
+       section && /^  -/ {
+         value = ""
+         if ($2 ~ /^[A-Z]+(:|$)/) { value = $2; sub(/:.*/, "", value) }
+         n = split($1, names, ",")
+         for (i = 1; i <= n; i++) print names[i] (value == "" ? "" : " " value)
+       }'
 }
 
 help=$("$tool" --help)
