@@ -1,6 +1,7 @@
-// read_command_line.cpp: the command line read once. The parser's own table of commands and
-// options decides which words are option values; one scan over the words with that table finds
-// the output mode, the version request and every mistake, and the parser then fills the values.
+// read_command_line.cpp: the command line read once. The table of options decides which words
+// are option values; one scan over the words with it finds the output mode, the version request
+// and every mistake, and the parser, built from the same table, then reads the values, which land
+// where the plain reader puts them.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <deque>
