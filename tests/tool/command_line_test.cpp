@@ -137,6 +137,21 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(run.mode, OutputMode::kText);
         EXPECT_EQ(run.files, (std::vector<std::string>{"--json", "-x.bin"}));
     }
+    {
+        // After "--" a second "--" is a file's name too.
+        const Invocation run = readCommandLine(wordsOf("verify -- a.bin --"));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "--"}));
+    }
+    {
+        // A command's other name runs the command, which the report names as it is.
+        const Invocation run = readCommandLine(wordsOf("compare a.bin b.bin --json"));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.command, CommandName::kDiff);
+        EXPECT_EQ(run.commandWord, "diff");
+        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "b.bin"}));
+        EXPECT_EQ(run.mode, OutputMode::kJson);
+    }
     for (const char* line :
          {"verify a.bin --quiet -- -x.bin", "verify a.bin --quiet -- -x.bin --help"}) {
         // Files before "--" and after it, in their order, by either reader.
