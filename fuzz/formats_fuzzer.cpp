@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_compare.h"
-#include "cuxsum_record_files.h"
-#include "cuxsum_tune_ident.h"
+#include "cuxsum/image/compare.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/maps.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/text.h"
 #include "input_reader.h"
 
 namespace {

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_builtin_plugin.h"
-#include "cuxsum_file_actions.h"
-#include "cuxsum_image.h"
+#include "cuxsum/image/actions.h"
+#include "cuxsum/image/builtin_plugin.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 #include "input_reader.h"
 #include "support/reference_calculation.h"
 

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "cuxsum.h"
-#include "cuxsum_builtin_plugin.h"
-#include "cuxsum_compare.h"
-#include "cuxsum_file_actions.h"
-#include "cuxsum_file_images.h"
-#include "cuxsum_image.h"
-#include "cuxsum_map_layout.h"
-#include "cuxsum_record_files.h"
+#include "cuxsum/image/actions.h"
+#include "cuxsum/image/builtin_plugin.h"
+#include "cuxsum/image/compare.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/maps.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_line/command_line_readers.h"
+#include "cuxsum/image/request.h"
 
 namespace cuxsum::cli {
 

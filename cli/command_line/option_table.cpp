@@ -5,7 +5,8 @@
 #include <sstream>
 #include <utility>
 
-#include "cuxsum_tune_ident.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_line/invocation.h"
-#include "cuxsum_image.h"
+#include "cuxsum/image/request.h"
 
 namespace cuxsum::cli {
 

@@ -7,6 +7,8 @@
 #include "command_line/command_line_readers.h"
 #include "command_line/option_table.h"
 #include "command_line/program_words.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 

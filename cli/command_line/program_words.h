@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cuxsum_image.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 

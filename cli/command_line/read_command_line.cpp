@@ -11,6 +11,8 @@
 #include "command_line/invocation.h"
 #include "command_line/option_table.h"
 #include "command_line/program_words.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/text.h"
 #include "cuxsum_version.h"
 
 namespace cuxsum::cli {

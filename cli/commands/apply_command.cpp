@@ -10,7 +10,12 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
-#include "cuxsum_tune_ident.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "path_facts.h"
 #include "report/calculation_report.h"
@@ -95,15 +100,11 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
                             image::fixLines(inspection, file, report.style()));
 }
 
-// Where --tune and --ident write: the image the request fixes. Returns false when there is no
-// 16 KiB image there.
-bool editedImageOffset(const Calculation& c, uint32_t* offset) {
-    if (c.layout != nullptr) {
-        *offset = c.layout->imageSize == image::kChipSize ? image::kRomSize : 0;
-        return true;
-    }
-    *offset = c.request.store - c.request.store % image::kRomSize;
-    return uint64_t{*offset} + image::kRomSize <= c.before().size();
+// Where --tune and --ident write: the image the request fixes, which for addresses may lie
+// outside the file.
+uint32_t editedImageOffset(const Calculation& c) {
+    if (c.layout != nullptr) return c.layout->imageSize == image::kChipSize ? image::kRomSize : 0;
+    return c.request.store - c.request.store % image::kRomSize;
 }
 
 // Writes the tune number and ident asked for into the image before it is fixed, and says so.
@@ -114,29 +115,29 @@ int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOption
         options.tune.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.tune);
     report.entry()["ident_written"] =
         options.ident.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.ident);
-    uint32_t offset = 0;
-    if (!editedImageOffset(*c, &offset)) {
+    const uint64_t size = c->before().size();
+    const uint32_t offset = editedImageOffset(*c);
+    // Both are checked with the command line.
+    uint8_t tune[2] = {}, ident[2] = {};
+    image::parseTuneNumber(options.tune, tune);
+    image::parseIdent(options.ident, ident);
+    image::TwoByteEdit tuneEdit, identEdit;
+    if (!image::tuneNumberEdit(size, offset, tune, &tuneEdit) ||
+        !image::identEdit(size, offset, ident, &identEdit)) {
         return report.fileError(kExitUsage, file +
                                                 ": no 16 KiB image holds the store place, so "
                                                 "--tune and --ident have nowhere to go");
     }
-    uint8_t bytes[2] = {};
+    const auto write = [c](const image::TwoByteEdit& edit) {
+        const std::string before = image::hexBytes(c->before(), edit.at, 2);
+        c->bytes.write(edit.at, edit.bytes, 2);
+        return hexAddress(edit.at) + ": " + before + " -> " +
+               image::hexBytes(c->before(), edit.at, 2);
+    };
     if (!options.tune.empty()) {
-        image::parseTuneNumber(options.tune, bytes);  // checked with the command line
-        const uint32_t at = offset + image::kTuneNumberOffset;
-        const std::string before = image::hexBytes(c->before(), at, 2);
-        c->bytes.write(at, bytes, 2);
-        lines->push_back("tune number at " + hexAddress(at) + ": " + before + " -> " +
-                         image::hexBytes(c->before(), at, 2) + " (" + options.tune + ")");
+        lines->push_back("tune number at " + write(tuneEdit) + " (" + options.tune + ")");
     }
-    if (!options.ident.empty()) {
-        image::parseIdent(options.ident, bytes);
-        const uint32_t at = offset + image::kIdentOffset;
-        const std::string before = image::hexBytes(c->before(), at, 2);
-        c->bytes.write(at, bytes, 2);
-        lines->push_back("ident at " + hexAddress(at) + ": " + before + " -> " +
-                         image::hexBytes(c->before(), at, 2));
-    }
+    if (!options.ident.empty()) lines->push_back("ident at " + write(identEdit));
     return kExitOk;
 }
 

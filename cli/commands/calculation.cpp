@@ -6,6 +6,11 @@
 
 #include "commands/exit_codes.h"
 #include "commands/result_target.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "report/calculation_report.h"
 #include "report/fix_report.h"

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "cuxsum_image.h"
-#include "cuxsum_record_files.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
 #include "image_bytes.h"
 #include "report/report.h"
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "cuxsum_image.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/request.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {

@@ -6,7 +6,8 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
-#include "cuxsum_compare.h"
+#include "cuxsum/image/compare.h"
+#include "cuxsum/image/records.h"
 #include "image_file.h"
 #include "report/comparison_json.h"
 

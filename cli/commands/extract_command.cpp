@@ -8,7 +8,9 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
-#include "cuxsum_file_images.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/verdict.h"
 #include "image_file.h"
 
 namespace cuxsum::cli {

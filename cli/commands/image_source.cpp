@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/exit_codes.h"
+#include "cuxsum/image/records.h"
 #include "standard_streams.h"
 
 namespace cuxsum::cli {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_record_files.h"
+#include "cuxsum/image/records.h"
 #include "image_bytes.h"
 #include "image_file.h"
 #include "report/report.h"

@@ -6,6 +6,8 @@
 
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 namespace {

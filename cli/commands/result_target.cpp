@@ -2,6 +2,9 @@
 #include "commands/result_target.h"
 
 #include "commands/exit_codes.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
 #include "path_facts.h"
 #include "standard_streams.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_image.h"
-#include "cuxsum_record_files.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/run.h"
 #include "image_file.h"
 #include "report/report.h"
 

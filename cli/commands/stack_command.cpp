@@ -8,6 +8,12 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "report/calculation_report.h"
 

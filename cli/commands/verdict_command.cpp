@@ -7,8 +7,11 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
-#include "cuxsum_file_images.h"
-#include "cuxsum_map_layout.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/maps.h"
+#include "cuxsum/image/records.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "report/fix_report.h"
 

@@ -7,6 +7,12 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
+#include "cuxsum/image/text.h"
+#include "cuxsum/image/verdict.h"
 #include "report/calculation_report.h"
 
 namespace cuxsum::cli {
@@ -18,14 +24,12 @@ using image::hexBytes;
 using image::hexRange;
 
 // Compares the lower copy of the region with the region, within one image.
-Difference compareLowerCopy(ByteView image, const image::Request& r) {
-    Difference d;
-    for (uint32_t i = 0; i < image::regionLength(r); ++i) {
-        const uint32_t at = r.start + i;
-        if (image[at - CUXSUM_BIN_STACK_OFFSET] != image[at] && d.count++ == 0) {
-            d.first = at - CUXSUM_BIN_STACK_OFFSET;
-        }
-    }
+image::Differences compareLowerCopy(ByteView image, const image::Request& r) {
+    const uint32_t length = image::regionLength(r);
+    const uint32_t lower = r.start - CUXSUM_BIN_STACK_OFFSET;
+    image::Differences d =
+        image::differences(image.part(lower, length), image.part(r.start, length));
+    if (d.count > 0) d.first += lower;
     return d;
 }
 
@@ -51,7 +55,7 @@ void reportLowerCopy(Report& report, const Calculation& c) {
         r.start < CUXSUM_BIN_STACK_OFFSET) {
         return;
     }
-    const Difference halves = compareLowerCopy(c.before(), r);
+    const image::Differences halves = compareLowerCopy(c.before(), r);
     const std::string lower = hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, length);
     if (halves.count == 0) {
         report.detail("lower copy %s: the same as the region\n", lower.c_str());
@@ -59,7 +63,7 @@ void reportLowerCopy(Report& report, const Calculation& c) {
     }
     report.entry()["lower_copy"] = {{"differing_bytes", halves.count}, {"first", halves.first}};
     report.detail("lower copy %s: %s %s from the region, the first at %s: %s there, %s at %s\n",
-                  lower.c_str(), byteCount(halves.count).c_str(),
+                  lower.c_str(), image::byteCount(halves.count).c_str(),
                   halves.count == 1 ? "differs" : "differ", hexAddress(halves.first).c_str(),
                   hexByte(c.before()[halves.first]).c_str(),
                   hexByte(c.before()[halves.first + CUXSUM_BIN_STACK_OFFSET]).c_str(),
@@ -137,13 +141,13 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
     }
     const size_t from = blankLower ? image::kRomSize : 0;
     // A run that succeeded changed nothing outside the places it may write.
-    Difference d;
+    image::Differences d;
     for (const ByteRange& place : image::writablePlaces(c.request, c.before().size())) {
         const auto start = static_cast<size_t>(place.start > from ? place.start : from);
         if (start >= place.end) continue;
         const size_t length = static_cast<size_t>(place.end - start);
-        const Difference part =
-            compare(c.before().part(start, length), c.after().part(start, length));
+        const image::Differences part =
+            image::differences(c.before().part(start, length), c.after().part(start, length));
         if (part.count > 0 && d.count == 0) d.first = static_cast<uint32_t>(start) + part.first;
         d.count += part.count;
     }
@@ -156,7 +160,7 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
         report.entry()["first_difference"] = {
             {"offset", d.first}, {"expected", c.after()[d.first]}, {"found", c.before()[d.first]}};
         failure += std::string(failure.empty() ? "" : "; ") +
-                   "differs from what apply would write at " + byteCount(d.count) +
+                   "differs from what apply would write at " + image::byteCount(d.count) +
                    ", the first at " + hexAddress(d.first) + ": expected " +
                    hexByte(c.after()[d.first]) + ", found " + hexByte(c.before()[d.first]);
     }

@@ -1,6 +1,7 @@
 // plugin_loader.cpp: a plug-in loaded from a file, its entry points found by name.
 #include "plugin/plugin_loader.h"
 
+#include "cuxsum/image/plugin.h"
 #include "plugin/plugin_library.h"
 
 namespace cuxsum::cli {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cuxsum_image.h"
+#include "cuxsum/image/plugin.h"
 
 namespace cuxsum::cli {
 

@@ -1,8 +1,9 @@
 // calculation_report.cpp: headings, checksum changes and differences as apply, verify and stack
 // report them.
 #include "report/calculation_report.h"
-
-#include <cstring>
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -72,7 +73,7 @@ void reportChecksumChange(Report& report, const Calculation& c, const std::strin
         report.detail("bin stack: nothing copied: the region is empty\n");
         return;
     }
-    report.detail("bin stack: copied %s from %s to %s\n", byteCount(length).c_str(),
+    report.detail("bin stack: copied %s from %s to %s\n", image::byteCount(length).c_str(),
                   hexRange(r.start, length).c_str(),
                   hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, length).c_str());
 }
@@ -93,26 +94,6 @@ void reportReplacedFixer(Report& report, const Calculation& c) {
     report.detail("replaced the fixer %s at %s with %s (tune %s, ident %s)\n",
                   image::hexByte(old).c_str(), image::hexAddress(store).c_str(),
                   image::hexByte(now).c_str(), tune.c_str(), image::identText(facts.ident).c_str());
-}
-
-Difference compare(ByteView a, ByteView b) {
-    Difference d;
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    // Most of an image agrees: a fast pass over each block, and bytes counted only in a block
-    // that differs.
-    constexpr size_t kBlock = 64 * 1024;
-    for (size_t block = 0; block < common; block += kBlock) {
-        const size_t length = common - block < kBlock ? common - block : kBlock;
-        if (std::memcmp(a.data() + block, b.data() + block, length) == 0) continue;
-        for (size_t i = block; i < block + length; ++i) {
-            if (a[i] != b[i] && d.count++ == 0) d.first = static_cast<uint32_t>(i);
-        }
-    }
-    return d;
-}
-
-std::string byteCount(uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 }  // namespace cuxsum::cli

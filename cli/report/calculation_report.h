@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/calculation.h"
+#include "cuxsum/image/request.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {
@@ -35,15 +36,5 @@ void reportReplacedFixer(Report& report, const Calculation& c);
 
 // "0x4000..0x7FFF", or "empty (start after end)".
 std::string regionText(const image::Request& request);
-
-// Bytes where a and b differ, and the first of them.
-struct Difference {
-    uint64_t count = 0;
-    uint32_t first = 0;
-};
-Difference compare(ByteView a, ByteView b);
-
-// "1 byte", "12 bytes".
-std::string byteCount(uint64_t count);
 
 }  // namespace cuxsum::cli

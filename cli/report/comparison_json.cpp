@@ -1,5 +1,7 @@
 // comparison_json.cpp: the comparison's structure as data for scripts.
 #include "report/comparison_json.h"
+#include "cuxsum/image/compare.h"
+#include "cuxsum/image/facts.h"
 
 namespace cuxsum::cli {
 namespace {

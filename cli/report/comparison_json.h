@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cuxsum_compare.h"
+#include "cuxsum/image/compare.h"
 
 namespace cuxsum::cli {
 

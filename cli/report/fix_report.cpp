@@ -1,5 +1,6 @@
 // fix_report.cpp: an inspection's fix commands as JSON.
 #include "report/fix_report.h"
+#include "cuxsum/image/verdict.h"
 
 namespace cuxsum::cli {
 

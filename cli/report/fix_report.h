@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cuxsum_image.h"
+#include "cuxsum/image/verdict.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {

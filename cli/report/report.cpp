@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "commands/exit_codes.h"
+#include "cuxsum/image/text.h"
 #include "cuxsum_version.h"
 
 namespace cuxsum::cli {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_image.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
 

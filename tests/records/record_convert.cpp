@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cuxsum_record_files.h"
+#include "cuxsum/image/records.h"
 
 namespace {
 

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "cuxsum_builtin_plugin.h"
+#include "cuxsum/image/builtin_plugin.h"
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/plugin.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/run.h"
 #include "report/report.h"
 #include "support/sample_rom.h"
 

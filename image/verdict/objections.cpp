@@ -1,0 +1,67 @@
+// objections.cpp: why a layout or a request should not run on a file unless the user insists:
+// an image it would fix that is no plausible image, or a lower half that may hold another.
+#include <algorithm>
+
+#include "cuxsum/image/verdict.h"
+
+namespace cuxsum::image {
+
+std::string layoutObjection(ByteView bytes, const Layout& layout) {
+    if (bytes.size() != layout.imageSize) return "";
+    const Inspection inspection = inspect(bytes);
+    if (inspection.lower == LowerHalf::kMisplaced) return inspection.problems.front().text;
+    // The image the layout fixes is the upper half of a chip, or the whole of a 16 KiB file.
+    const RomFacts& fixed = inspection.roms.front();
+    if (!fixed.plausible()) {
+        std::vector<Problem> problems = inspection.problems;
+        if (inspection.kind == FileKind::kChip32) {
+            problems = imageProblems(fixed, "the upper image");
+        }
+        std::string text;
+        for (const Problem& problem : problems) {
+            if (problem.kind == ProblemKind::kSum) continue;
+            text += (text.empty() ? "" : "; ") + problem.text;
+        }
+        return text;
+    }
+    if (inspection.lower == LowerHalf::kStale) {
+        return "the lower half is a copy of the upper half out of date at " +
+               byteCount(inspection.staleBytes) +
+               " outside the fixer, and may be the newer of the two";
+    }
+    if (inspection.kind == FileKind::kChip32 && !lowerHalfMayBeOverwritten(inspection)) {
+        return "the lower half holds other data (" + std::to_string(inspection.differingBytes) +
+               " bytes differ from the upper half, the first at " +
+               hexAddress(inspection.firstDifference) + ")";
+    }
+    return "";
+}
+
+std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request) {
+    std::vector<Problem> problems;
+    if (bytes.size() != kRomSize && bytes.size() != kChipSize) return problems;
+    const uint64_t storeLast =
+        uint64_t{request.store} + std::max<uint32_t>(storeWidth(request), 1) - 1;
+    for (uint32_t base = 0; base < bytes.size(); base += kRomSize) {
+        const uint64_t last = uint64_t{base} + kRomSize - 1;
+        const bool region =
+            request.start <= request.end && request.start <= last && request.end >= base;
+        const bool store = request.store <= last && storeLast >= base;
+        if (!region && !store) continue;
+        const std::string where = "the image " + hexRange(base, kRomSize);
+        for (const Problem& problem : imageProblems(romFacts(bytes, base), where)) {
+            if (problem.kind != ProblemKind::kSum) problems.push_back(problem);
+        }
+    }
+    return problems;
+}
+
+std::string plausibilityObjection(ByteView bytes, const Request& request) {
+    std::string text;
+    for (const Problem& problem : plausibilityProblems(bytes, request)) {
+        text += (text.empty() ? "" : "; ") + problem.text;
+    }
+    return text;
+}
+
+}  // namespace cuxsum::image
