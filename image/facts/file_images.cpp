@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kHalfRead = kRead64Size / 2;
 
 std::string emptyText(const std::vector<uint8_t>& bytes, uint32_t at) {
-    return bytes[at] == kBlankByte ? "blank (all 0xFF)" : "all 0x00";
+    return bytes[at] == kBlankByte ? blankText(kBlankByte) : "all 0x00";
 }
 
 bool sameBytes(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t second,
