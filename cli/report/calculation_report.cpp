@@ -1,5 +1,5 @@
-// calculation_report.cpp: headings, checksum changes and differences as apply, verify and stack
-// report them.
+// calculation_report.cpp: headings, checksum changes and replaced fixers as apply, verify and
+// stack report them.
 #include "report/calculation_report.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/request.h"
