@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 
 namespace cuxsum::image {

@@ -2,6 +2,9 @@
 // an image it would fix that is no plausible image, or a lower half that may hold another.
 #include <algorithm>
 
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/request.h"
+#include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 
 namespace cuxsum::image {

@@ -2,6 +2,8 @@
 // shell runs them, the same in every front.
 #include <cctype>
 
+#include "cuxsum/image/facts.h"
+#include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 
 namespace cuxsum::image {
