@@ -79,8 +79,7 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
         std::string objection = image::guardRailObjection(c.before().size(), c.request);
         if (objection.empty()) objection = image::plausibilityObjection(c.before(), c.request);
         if (!objection.empty()) {
-            return report.fileError(kExitUsage,
-                                    file + ": " + objection + "; --force applies it all the same");
+            return report.fileError(kExitUsage, objection + "; --force applies it all the same");
         }
         return kExitOk;
     }
@@ -96,7 +95,7 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
                         : overwrites ? "; --force copies the upper half over it, and inspect "
                                        "shows both halves"
                                      : "; --force applies it all the same";
-    return report.fileError(kExitUsage, file + ": " + objection + force,
+    return report.fileError(kExitUsage, objection + force,
                             image::fixLines(inspection, file, report.style()));
 }
 
@@ -108,8 +107,8 @@ uint32_t editedImageOffset(const Calculation& c) {
 }
 
 // Writes the tune number and ident asked for into the image before it is fixed, and says so.
-int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOptions& options,
-                      Calculation* c, std::vector<std::string>* lines) {
+int writeTuneAndIdent(Report& report, const ApplyOptions& options, Calculation* c,
+                      std::vector<std::string>* lines) {
     if (options.tune.empty() && options.ident.empty()) return kExitOk;
     report.entry()["tune_written"] =
         options.tune.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.tune);
@@ -124,9 +123,9 @@ int writeTuneAndIdent(Report& report, const std::string& file, const ApplyOption
     image::TwoByteEdit tuneEdit, identEdit;
     if (!image::tuneNumberEdit(size, offset, tune, &tuneEdit) ||
         !image::identEdit(size, offset, ident, &identEdit)) {
-        return report.fileError(kExitUsage, file +
-                                                ": no 16 KiB image holds the store place, so "
-                                                "--tune and --ident have nowhere to go");
+        return report.fileError(kExitUsage,
+                                "no 16 KiB image holds the store place, so "
+                                "--tune and --ident have nowhere to go");
     }
     const auto write = [c](const image::TwoByteEdit& edit) {
         const std::string before = image::hexBytes(c->before(), edit.at, 2);
@@ -172,7 +171,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
             if (status == kExitOk && edits) read = bytes;
             if (status == kExitOk) c.bytes.hold(std::move(bytes));
         } catch (const std::bad_alloc&) {
-            status = report.fileError(kExitFile, files::notEnoughMemoryToRead(file));
+            status = report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
         }
     } else {
         status = readImage(report, file, &c.bytes, &c.shape);
@@ -180,7 +179,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
     std::vector<std::string> editLines;
-    if (status == kExitOk) status = writeTuneAndIdent(report, file, options, &c, &editLines);
+    if (status == kExitOk) status = writeTuneAndIdent(report, options, &c, &editLines);
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
     }

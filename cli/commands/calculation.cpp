@@ -42,13 +42,13 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         // it out.
         const image::Inspection inspection = image::inspect(c->before());
         recordFixes(report, inspection, file);
-        return report.fileError(kExitUsage,
-                                file + ": " + inspection.problems.front().text +
-                                    "; no layout takes 64 KiB: take the chip out first",
-                                image::fixLines(inspection, file, report.style()));
+        return report.fileError(
+            kExitUsage,
+            inspection.problems.front().text + "; no layout takes 64 KiB: take the chip out first",
+            image::fixLines(inspection, file, report.style()));
     }
     if (choice.layout == nullptr) {
-        std::string why = file + ": " + choice.refusal;
+        std::string why = choice.refusal;
         if (choice.bySize) {
             why += ": name one with --layout, or give --method, --start, --end and --store";
         }
@@ -69,19 +69,19 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
                                 : image::runSettledInPlace(plugin, c->before(), c->bytes.working(),
                                                            c->request, &writes);
     } catch (const std::bad_alloc&) {
-        return report.fileError(kExitFile, files::notEnoughMemoryToRead(file));
+        return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
     }
     // A map follows its file: a result is only the file's while the file stayed as it was.
     if (c->bytes.changedSinceRead()) {
-        return report.fileError(kExitFile,
-                                "cannot read '" + file + "': it changed while it was read");
+        return report.fileErrorNamed(kExitFile,
+                                     "cannot read '" + file + "': it changed while it was read");
     }
     c->methodName = image::methodName(plugin, c->request.method);
     recordCalculation(report, *c);
     if (c->outcome.result != CUXSUM_S_OK) {
         report.entry()["plugin_result"] = image::hexResult(c->outcome.result);
         report.entry()["plugin_text"] = c->outcome.text;
-        return report.fileError(kExitRefused, refusalText(file, c->outcome));
+        return report.fileError(kExitRefused, refusalText(c->outcome));
     }
     // A plug-in that reports success is still not taken at its word: what it wrote must lie
     // where the request lets it write, and a settled run must have settled.
@@ -97,14 +97,14 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
                        image::hexRange(r.start - CUXSUM_BIN_STACK_OFFSET, image::regionLength(r));
         }
         return report.fileError(
-            kExitRefused, file + ": the plug-in reported success but changed " +
-                              image::hexAddress(at) + " (" + image::hexByte(c->before()[at]) +
-                              " -> " + image::hexByte(c->after()[at]) + "), outside " + allowed +
+            kExitRefused, "the plug-in reported success but changed " + image::hexAddress(at) +
+                              " (" + image::hexByte(c->before()[at]) + " -> " +
+                              image::hexByte(c->after()[at]) + "), outside " + allowed +
                               "; its result is not trusted and nothing was written");
     }
     if (!singleCall && image::canSettle(r) && !c->outcome.settled) {
         return report.fileError(
-            kExitRefused, file + ": the plug-in's result did not settle: each of " +
+            kExitRefused, "the plug-in's result did not settle: each of " +
                               std::to_string(c->outcome.calls) +
                               " calls changed the image, where a correct plug-in settles after "
                               "at most three; its result is not trusted and nothing was written");

@@ -26,7 +26,7 @@ int takeChip(Report& report, const std::string& file, const std::vector<uint8_t>
                 : "the file is " + std::to_string(bytes.size()) +
                       " bytes; --chip takes the 32 KiB chip out of a 64 KiB read that holds it "
                       "twice (a 27C256 read as a 27C512)";
-        return report.fileError(kExitUsage, file + ": " + why);
+        return report.fileError(kExitUsage, why);
     }
     report.detail(
         "%s: a 27C256 read as a 27C512: the 32 KiB chip is 0x0000..0x7FFF, and again "
@@ -45,7 +45,7 @@ int takeImage(Report& report, const std::string& file, const std::vector<uint8_t
                                      : half == "lower" ? image::HalfChoice::kLower
                                                        : image::HalfChoice::kImage;
     image::Extraction taken = image::extractImage(bytes, choice);
-    if (!taken.ok) return report.fileError(kExitUsage, file + ": " + taken.reason);
+    if (!taken.ok) return report.fileError(kExitUsage, taken.reason);
     report.entry()["taken_from"] = taken.offset;
     report.entry()["description"] = taken.description;
     report.entry()["notes"] = taken.notes;

@@ -20,19 +20,21 @@ int decodeRecords(Report& report, const std::string& path, ByteView content,
     const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
     if (image::detectFormat(text) == image::FileFormat::kBinary) return kExitOk;
     *decoded = image::readFile(text);
-    const std::string shown = path == "-" ? "standard input" : path;
+    std::string why;
     if (!decoded->ok) {
-        return report.fileError(kExitUsage, shown + ": not a valid " +
-                                                image::fileFormatName(decoded->shape.format) +
-                                                " file: " + decoded->error);
+        why = std::string("not a valid ") + image::fileFormatName(decoded->shape.format) +
+              " file: " + decoded->error;
+    } else if (decoded->bytes.empty()) {
+        why = std::string("its ") + image::fileFormatName(decoded->shape.format) +
+              " records hold no data";
+    } else {
+        report.entry()["format"] = image::fileFormatName(decoded->shape.format);
+        return kExitOk;
     }
-    if (decoded->bytes.empty()) {
-        return report.fileError(kExitUsage, shown + ": its " +
-                                                image::fileFormatName(decoded->shape.format) +
-                                                " records hold no data");
-    }
-    report.entry()["format"] = image::fileFormatName(decoded->shape.format);
-    return kExitOk;
+    // The report names its current file; diff's second file and standard input are named here.
+    if (path == report.currentFile() && path != "-") return report.fileError(kExitUsage, why);
+    const std::string shown = path == "-" ? "standard input" : path;
+    return report.fileErrorNamed(kExitUsage, shown + ": " + why);
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
     std::string error;
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
-    if (!read) return report.fileError(kExitFile, error);
+    if (!read) return report.fileErrorNamed(kExitFile, error);
     *shape = image::RecordShape{};
     image::RecordRead decoded;
     const int status = decodeRecords(report, path, *bytes, &decoded);
@@ -61,7 +63,7 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         std::vector<uint8_t> input;
         if (path == "-" ? !files::readStandardInput(&input, &error)
                         : !files::ImageFile().read(path, bytes, &error)) {
-            return report.fileError(kExitFile, error);
+            return report.fileErrorNamed(kExitFile, error);
         }
         if (path == "-") bytes->hold(std::move(input));
         *shape = image::RecordShape{};
@@ -71,7 +73,7 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         bytes->hold(std::move(decoded.bytes));
         *shape = decoded.shape;
     } catch (const std::bad_alloc&) {
-        return report.fileError(kExitFile, files::notEnoughMemoryToRead(path));
+        return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(path));
     }
     return kExitOk;
 }

@@ -25,11 +25,11 @@ int ResultTarget::open(Report& report, const std::string& path, bool force,
         case files::ResultFile::Opened::kReady:
             return kExitOk;
         case files::ResultFile::Opened::kNeedsForce:
-            return report.fileError(kExitUsage, error);
+            return report.fileErrorNamed(kExitUsage, error);
         case files::ResultFile::Opened::kFailed:
             break;
     }
-    return report.fileError(kExitFile, error);
+    return report.fileErrorNamed(kExitFile, error);
 }
 
 int ResultTarget::write(Report& report, ByteView image, const image::RecordShape& read,
@@ -49,11 +49,11 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
                                                         &warnings, &error)
                                     : file_.write(bytes, &warnings, &error, source);
     for (const std::string& text : warnings) report.warning(text);
-    if (!written) return report.fileError(kExitFile, error);
+    if (!written) return report.fileErrorNamed(kExitFile, error);
     const std::string why = toStandardOutput_ && source ? source() : "";
     if (!why.empty()) {
-        return report.fileError(kExitFile,
-                                "cannot write standard output: " + why + files::unsoundBytes());
+        return report.fileErrorNamed(
+            kExitFile, "cannot write standard output: " + why + files::unsoundBytes());
     }
     report.entry()["written"] = path_;
     report.entry()["written_format"] = image::fileFormatName(shape.format);
@@ -66,9 +66,8 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
     return kExitOk;
 }
 
-std::string refusalText(const std::string& file, const image::RunOutcome& outcome) {
-    return file +
-           ": the plug-in refused: " + (outcome.text.empty() ? "no reason given" : outcome.text) +
+std::string refusalText(const image::RunOutcome& outcome) {
+    return "the plug-in refused: " + (outcome.text.empty() ? "no reason given" : outcome.text) +
            " (result " + image::hexResult(outcome.result) + ")";
 }
 

@@ -37,7 +37,7 @@ class ResultTarget {
     files::ResultFile file_;
 };
 
-// "FILE: the plug-in refused: TEXT (result 0x800704D9)".
-std::string refusalText(const std::string& file, const image::RunOutcome& outcome);
+// "the plug-in refused: TEXT (result 0x800704D9)".
+std::string refusalText(const image::RunOutcome& outcome);
 
 }  // namespace cuxsum::cli

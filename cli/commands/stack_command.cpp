@@ -33,8 +33,8 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     const std::string refusal = image::stackSource(bytes, options.half, &image);
     if (!refusal.empty()) {
         const bool chip = options.half.empty() && bytes.size() == image::kChipSize;
-        return report.fileError(
-            kExitUsage, dump + ": " + refusal + (chip ? ": --half upper or --half lower" : ""));
+        return report.fileError(kExitUsage,
+                                refusal + (chip ? ": --half upper or --half lower" : ""));
     }
     // Like apply, stack writes a fixer only into what can be an image.
     if (!options.force) {
@@ -47,8 +47,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
             objection += (objection.empty() ? "" : "; ") + problem.text;
         }
         if (!objection.empty()) {
-            return report.fileError(kExitUsage,
-                                    dump + ": " + objection + "; --force stacks it all the same");
+            return report.fileError(kExitUsage, objection + "; --force stacks it all the same");
         }
     }
 
@@ -56,7 +55,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     try {
         c.bytes.hold(image::chipFromDump(image));
     } catch (const std::bad_alloc&) {
-        return report.fileError(kExitFile, files::notEnoughMemoryToRead(dump));
+        return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(dump));
     }
     c.layout = image::findLayout("chip32");
     c.request = c.layout->request;

@@ -127,7 +127,7 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
     const std::string refusal = image::inspectRefusal(bytes);
     if (!refusal.empty()) {
         report.entry()["size"] = bytes.size();
-        return report.fileError(kExitUsage, file + ": " + refusal +
+        return report.fileError(kExitUsage, refusal +
                                                 "; apply and verify with --method, --start, "
                                                 "--end and --store serve any other size");
     }

@@ -148,14 +148,19 @@ void Report::endFile(int exitCode) {
 
 int Report::fileError(int exitCode, const std::string& text,
                       const std::vector<std::string>& advice) {
+    fileErrorNamed(exitCode, currentFile_ + ": " + text);
     if (errorLinesShown()) {
-        printLine(err_, "cuxsum: " + text);
         for (const std::string& line : advice) std::fprintf(err_, "%s\n", line.c_str());
     }
-    current_["error"] = text;
     // The result line names the file already; the reason need not say it twice.
-    const std::string prefix = currentFile_ + ": ";
-    currentFailure_ = text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+    currentFailure_ = text;
+    return exitCode;
+}
+
+int Report::fileErrorNamed(int exitCode, const std::string& text) {
+    if (errorLinesShown()) printLine(err_, "cuxsum: " + text);
+    current_["error"] = text;
+    currentFailure_ = text;
     return exitCode;
 }
 

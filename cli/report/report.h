@@ -49,6 +49,7 @@ class Report {
     // "FILE: OK" in text mode, "FILE: FAILED (reason)" in text and quiet mode.
     void beginFile(const std::string& file);
     void endFile(int exitCode);
+    const std::string& currentFile() const { return currentFile_; }
 
     // The current file's command printed its own result line (inspect, whose verdict is part of
     // its report): endFile adds none.
@@ -57,11 +58,16 @@ class Report {
     // Why the current file failed, for its result line and its entry ("differs from ...").
     void setFailure(const std::string& reason);
 
-    // A refusal or error for the current file: "cuxsum: TEXT" on the error stream, the entry's
-    // error and its failure. `advice`, lines that show the way (fix commands), follow it as they
-    // are. Returns `exitCode`, so that a command can `return fileError(...)`.
+    // A refusal or error for the current file, which the report names: "cuxsum: FILE: TEXT" on
+    // the error stream and as the entry's error, TEXT as its failure. `advice`, lines that show
+    // the way (fix commands), follow it as they are. Returns `exitCode`, so that a command can
+    // `return fileError(...)`.
     int fileError(int exitCode, const std::string& text,
                   const std::vector<std::string>& advice = {});
+
+    // The same for a text that names the file in its own words, such as the file layer's
+    // "cannot open 'FILE': ...": "cuxsum: TEXT", the entry's error and its failure.
+    int fileErrorNamed(int exitCode, const std::string& text);
 
     // The current file's JSON entry, for the facts a command reports.
     nlohmann::ordered_json& entry() { return current_; }
