@@ -155,15 +155,6 @@ HANDLE openForUpdate(const std::string& path, const std::wstring& wide, std::str
     }
 }
 
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow &&
-           a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
-           a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
-           a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime &&
-           a.dwFileAttributes == b.dwFileAttributes;
-}
-
 std::string contentChange(HANDLE file, ByteView expected) {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
@@ -277,11 +268,6 @@ Placed putInPlace(const std::string& path, const std::wstring& target, DWORD att
     disarmTemporaryCleanup();
     if (ok) return Placed::kDone;
     return placed == Placed::kAppeared ? placed : Placed::kFailed;
-}
-
-std::string linkWarning(const std::string& path, DWORD links) {
-    return "'" + path + "' had " + std::to_string(links) +
-           " hard links; the others keep the old content";
 }
 
 }  // namespace cuxsum::files

@@ -59,9 +59,6 @@ class NameTurn {
 // another program has it open that way. Returns INVALID_HANDLE_VALUE with `problem` on failure.
 HANDLE openForUpdate(const std::string& path, const std::wstring& wide, std::string* problem);
 
-// Whether two looks at a file saw the same file with the same size, time and attributes.
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
-
 // Reads the file open at `file` again from its start: "" when it holds exactly `expected`.
 std::string contentChange(HANDLE file, ByteView expected);
 
@@ -81,7 +78,5 @@ enum class Placed { kDone, kFailed, kAppeared };
 Placed putInPlace(const std::string& path, const std::wstring& target, DWORD attributes,
                   ByteView bytes, const std::function<std::string()>& check,
                   const std::function<std::string()>& release, std::string* error);
-
-std::string linkWarning(const std::string& path, DWORD links);
 
 }  // namespace cuxsum::files

@@ -6,25 +6,13 @@
 
 #include "image_file.h"
 #include "windows/device_names.h"
-#include "windows/file_replace.h"
+#include "windows/held_target.h"
 #include "windows/windows_error.h"
-#include "windows/windows_path.h"
 
 namespace cuxsum::files {
 
-struct ImageFile::Held {
-    std::string path;
-    std::wstring wide;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION info{};
-    HeldFolder folder;
-    NameTurn turn;  // let go after the move, when the object ends
-
-    ~Held() { close(); }
-    void close() {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-    }
+struct ImageFile::Held : HeldTarget {
+    using HeldTarget::HeldTarget;
 };
 
 ImageFile::ImageFile() = default;
@@ -33,9 +21,7 @@ ImageFile::~ImageFile() = default;
 bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* bytes,
                      std::string* error) {
     held_.reset();
-    auto held = std::make_unique<Held>();
-    held->path = path;
-    held->wide = widePath(path);
+    auto held = std::make_unique<Held>(path);
     const bool update = use != Use::kRead;
     const std::string opening = update ? "cannot update '" : "cannot read '";
     const auto refuse = [&](const std::string& problem) {
@@ -47,29 +33,20 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return refuse("it is a directory");
     }
-    // Even when forced: replacing it would mean clearing the flag on the file first.
-    if (update && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        return refuse("it is read-only; it was left as it was");
-    }
     // An update opens for writing (which a write-protected file refuses) and shares only
     // reading; readers share everything, so that they never stand in an update's way.
     std::string problem;
     if (update) {
-        held->folder.open(held->wide);
-        problem = held->turn.take(held->folder, held->wide);
-        if (!problem.empty()) return refuse(problem);
-        held->file = openForUpdate(path, held->wide, &problem);
+        problem = held->takeTurn();
+        if (problem.empty()) problem = held->openForUpdate();
     } else {
         held->file = CreateFileW(held->wide.c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (held->file == INVALID_HANDLE_VALUE) problem = windowsErrorText(GetLastError(), path);
+        problem = held->file == INVALID_HANDLE_VALUE ? windowsErrorText(GetLastError(), path)
+                                                     : held->look();
     }
-    if (held->file == INVALID_HANDLE_VALUE) return refuse(problem);
-    if (GetFileType(held->file) != FILE_TYPE_DISK) return refuse("it is not a regular file");
-    if (!GetFileInformationByHandle(held->file, &held->info)) {
-        return refuse(windowsErrorText(GetLastError(), path));
-    }
+    if (!problem.empty()) return refuse(problem);
     const uint64_t size = (uint64_t{held->info.nFileSizeHigh} << 32) | held->info.nFileSizeLow;
     problem = imageSizeProblem(size);
     if (!problem.empty()) return refuse(problem);
@@ -114,18 +91,7 @@ bool ImageFile::replace(ByteView asRead, ByteView bytes, WriteWarnings* warnings
     }
     Held& held = *held_;
     const auto check = [&held, &asRead]() { return contentChange(held.file, asRead); };
-    const auto release = [&held]() -> std::string {
-        BY_HANDLE_FILE_INFORMATION now{};
-        const bool same = GetFileInformationByHandle(held.file, &now) && sameFile(held.info, now);
-        held.close();
-        if (!same) return "it changed since it was read";
-        return held.folder.moved();
-    };
-    const bool ok = putInPlace(held.path, held.wide, held.info.dwFileAttributes, bytes, check,
-                               release, error) == Placed::kDone;
-    if (ok && held.info.nNumberOfLinks > 1) {
-        warnings->push_back(linkWarning(held.path, held.info.nNumberOfLinks));
-    }
+    const bool ok = held.replace(bytes, check, "it changed since it was read", warnings, error);
     held_.reset();
     return ok;
 }

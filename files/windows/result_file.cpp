@@ -4,9 +4,7 @@
 
 #include "image_file.h"
 #include "windows/device_names.h"
-#include "windows/file_replace.h"
-#include "windows/windows_error.h"
-#include "windows/windows_path.h"
+#include "windows/held_target.h"
 
 namespace cuxsum::files {
 namespace {
@@ -15,34 +13,10 @@ enum class Kind { kNew, kRegular, kDevice };
 
 }  // namespace
 
-struct ResultFile::Held {
-    std::string path;
-    std::wstring wide;
+struct ResultFile::Held : HeldTarget {
+    using HeldTarget::HeldTarget;
     bool force = false;
-    Kind kind = Kind::kNew;
-    HANDLE file = INVALID_HANDLE_VALUE;  // for kRegular: open for an update
-    BY_HANDLE_FILE_INFORMATION info{};
-    HeldFolder folder;
-    NameTurn turn;  // let go after the move, when the object ends
-
-    ~Held() { close(); }
-    void close() {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-    }
-    // Opens the existing file for an update, as ImageFile does: "" or why not.
-    std::string hold() {
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            return "it is read-only; it was left as it was";
-        }
-        std::string problem;
-        file = openForUpdate(path, wide, &problem);
-        if (file == INVALID_HANDLE_VALUE) return problem;
-        if (!GetFileInformationByHandle(file, &info)) return windowsErrorText(GetLastError(), path);
-        kind = Kind::kRegular;
-        return "";
-    }
+    Kind kind = Kind::kNew;  // kRegular: the file is open for an update
 };
 
 ResultFile::ResultFile() = default;
@@ -50,9 +24,7 @@ ResultFile::~ResultFile() = default;
 
 ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::string* error) {
     held_.reset();
-    auto held = std::make_unique<Held>();
-    held->path = path;
-    held->wide = widePath(path);
+    auto held = std::make_unique<Held>(path);
     held->force = force;
     if (isDiskDeviceName(held->wide) && !force) {
         *error = path +
@@ -86,16 +58,15 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
             *error = path + " exists; --force replaces it";
             return Opened::kNeedsForce;
         }
-        held->folder.open(held->wide);
-        std::string problem = held->turn.take(held->folder, held->wide);
-        if (problem.empty()) problem = held->hold();
+        std::string problem = held->takeTurn();
+        if (problem.empty()) problem = held->openForUpdate();
         if (!problem.empty()) {
             *error = "cannot write '" + path + "': " + problem;
             return Opened::kFailed;
         }
+        held->kind = Kind::kRegular;
     } else {
-        held->folder.open(held->wide);
-        const std::string problem = held->turn.take(held->folder, held->wide);
+        const std::string problem = held->takeTurn();
         if (!problem.empty()) {
             *error = "cannot write '" + path + "': " + problem;
             return Opened::kFailed;
@@ -118,10 +89,8 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         if (!why.empty()) *error = "cannot write '" + held.path + "': " + why + unsoundBytes();
         return why.empty();
     }
-    const auto folderCheck = [&held]() { return held.folder.moved(); };
     if (held.kind == Kind::kNew) {
-        const Placed placed = putInPlace(held.path, held.wide, INVALID_FILE_ATTRIBUTES, bytes,
-                                         source, folderCheck, error);
+        const Placed placed = held.placeNew(bytes, source, error);
         if (placed == Placed::kDone) return true;
         if (placed == Placed::kFailed) return false;
         if (!held.force) {
@@ -130,24 +99,15 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         }
         // The user allowed replacing: the newcomer is held like any existing file, so that the
         // write that made it comes first.
-        const std::string problem = held.hold();
+        const std::string problem = held.openForUpdate();
         if (!problem.empty()) {
             *error = "cannot write '" + held.path + "': " + problem;
             return false;
         }
+        held.kind = Kind::kRegular;
     }
-    const auto release = [&held]() -> std::string {
-        BY_HANDLE_FILE_INFORMATION now{};
-        const bool same = GetFileInformationByHandle(held.file, &now) && sameFile(held.info, now);
-        held.close();
-        if (!same) return "it changed while the result was made";
-        return held.folder.moved();
-    };
-    const bool ok = putInPlace(held.path, held.wide, held.info.dwFileAttributes, bytes, source,
-                               release, error) == Placed::kDone;
-    if (ok && held.info.nNumberOfLinks > 1) {
-        warnings->push_back(linkWarning(held.path, held.info.nNumberOfLinks));
-    }
+    const bool ok =
+        held.replace(bytes, source, "it changed while the result was made", warnings, error);
     held_.reset();
     return ok;
 }
