@@ -62,6 +62,24 @@ std::wstring temporaryName(const std::wstring& target) {
     return folder + L"." + name.substr(0, 200) + L".cuxsum-" + randomSuffix();
 }
 
+// Windows replaces no file that any program holds open, and programs that only look hold it for
+// a moment: another run of the tool learning what the path is, a virus scanner. A replace waits
+// that moment out; anything longer is refused as before.
+constexpr DWORD kBriefLookMilliseconds = 1000;
+
+bool moveInPlace(const std::wstring& temporary, const std::wstring& target, DWORD flags) {
+    for (DWORD waited = 0;; waited += 10) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), flags)) return true;
+        const DWORD code = GetLastError();
+        const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+        if (!(flags & MOVEFILE_REPLACE_EXISTING) || !held || waited >= kBriefLookMilliseconds) {
+            SetLastError(code);
+            return false;
+        }
+        Sleep(10);
+    }
+}
+
 }  // namespace
 
 HeldFolder::~HeldFolder() {
@@ -252,7 +270,7 @@ Placed putInPlace(const std::string& path, const std::wstring& target, DWORD att
                  (replacing ? "; it was left as it was" : "; nothing was written");
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
+    if (ok && !moveInPlace(temporary, target, flags)) {
         ok = false;
         const DWORD code = GetLastError();
         if (!replacing && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) {
