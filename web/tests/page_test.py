@@ -31,6 +31,9 @@ ARGS = None
 ROM_SIZE = 0x4000
 DESKTOP = (1366, 900)
 PHONE = (390, 844)
+# How often a wait looks again. Selenium's half a second would be most of the run: every state
+# the page reaches in milliseconds would be seen up to that much later.
+POLL_SECONDS = 0.02
 
 
 def start_browser(downloads):
@@ -206,7 +209,7 @@ class PageTest(unittest.TestCase):
     def load(self, url):
         self.driver.get(url)
         try:
-            WebDriverWait(self.driver, 20).until(
+            WebDriverWait(self.driver, 20, poll_frequency=POLL_SECONDS).until(
                 lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
         except TimeoutException:
             self.fail("the page did not get ready: %r, console: %r" % (
@@ -228,7 +231,8 @@ class PageTest(unittest.TestCase):
 
     def wait_until(self, condition, what, timeout=20):
         try:
-            WebDriverWait(self.driver, timeout).until(lambda d: condition())
+            WebDriverWait(self.driver, timeout, poll_frequency=POLL_SECONDS).until(
+                lambda d: condition())
         except TimeoutException:
             self.fail("waited for %s; the page says: %r" % (what, self.text("bar")))
 
