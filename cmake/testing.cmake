@@ -1,4 +1,8 @@
 # testing.cmake: how every test is added, so that a cross build runs it under Wine.
+#
+# A test's COST, where it is set, is about its seconds on two cores: CTest starts the costliest
+# first, so that in a fresh build tree (which has no times of earlier runs) no long suite starts
+# last and keeps one core busy while the other idles.
 
 # Every test of a cross build runs under Wine, whose prefix is made once before the first.
 # Under the sanitizers every test runs with their options.
@@ -6,9 +10,10 @@ function(cuxsum_add_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
   cuxsum_test_environment(${name})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # One Wine program at a time: under load, parallel starts against one prefix's server were
-    # seen to fail with Wine's own exit code.
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine)
+    # Side by side, against the one server that the fixture started: Wine's clients failed to
+    # start together only while an idle server could be shutting down, which a persistent one
+    # never is.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endif()
 endfunction()
 
@@ -37,5 +42,7 @@ function(cuxsum_add_suite name target)
     add_test(NAME memcheck_${name}
              COMMAND ${CUXSUM_VALGRIND_COMMAND} -q --error-exitcode=99 --leak-check=full
                      --errors-for-leak-kinds=definite,indirect $<TARGET_FILE:${target}> ${filter})
+    # Under memcheck a suite takes many times as long: these start before the quick tests.
+    set_tests_properties(memcheck_${name} PROPERTIES COST 10)
   endif()
 endfunction()
