@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "batch/file_jobs.h"
 #include "command_line/invocation.h"
 #include "command_line/program_words.h"
 #include "commands/commands.h"
@@ -17,6 +19,7 @@
 #include "cuxsum/image/plugin.h"
 #include "path_facts.h"
 #include "plugin/plugin_loader.h"
+#include "plugin/shared_plugin.h"
 #include "report/report.h"
 
 namespace {
@@ -25,18 +28,24 @@ using cuxsum::cli::CommandName;
 using cuxsum::cli::Invocation;
 using cuxsum::cli::Report;
 
-// Each file on its own: a failure never stops the others. The run's exit code is the highest.
-template <typename Run>
-int forEachFile(Report& report, const Invocation& run, Run runOne) {
-    int worst = cuxsum::cli::kExitOk;
-    for (const std::string& file : run.files) {
-        report.beginFile(file);
-        const int code = runOne(file);
-        report.endFile(code);
-        worst = std::max(worst, code);
+// How many files a batch handles at once. One where jobs could tell from one another: with a
+// loaded plug-in, whose calls may not be safe from several threads; with standard input among
+// the names, which only one of them reads; and for apply, with the result going to one --output
+// or with a name given twice, which in turn finds the file the first one wrote.
+unsigned batchJobs(const Invocation& run) {
+    if (!run.pluginPath.empty() || run.files.size() < 2) return 1;
+    if (std::find(run.files.begin(), run.files.end(), "-") != run.files.end()) return 1;
+    if (run.command == CommandName::kApply) {
+        if (!run.apply.output.empty()) return 1;
+        std::vector<std::string_view> names(run.files.begin(), run.files.end());
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end()) return 1;
     }
-    report.finishRun(worst);
-    return worst;
+    return run.jobs != 0 ? run.jobs : cuxsum::cli::defaultJobs();
+}
+
+int forEachFile(Report& report, const Invocation& run, const cuxsum::cli::FileJob& runOne) {
+    return cuxsum::cli::runFileJobs(report, run.files, batchJobs(run), runOne);
 }
 
 // A failed write of the report is a failed run: a script must not take a lost report for
@@ -70,14 +79,15 @@ int execute(const Invocation& run) {
         return cuxsum::cli::kExitUsage;
     }
     if (run.command == CommandName::kInspect) {
-        return forEachFile(report, run, [&](const std::string& file) {
-            return cuxsum::cli::runInspect(report, file, run.inspect);
+        return forEachFile(report, run, [&](Report& job, const std::string& file) {
+            return cuxsum::cli::runInspect(job, file, run.inspect);
         });
     }
     if (run.command == CommandName::kExtract) {
-        return forEachFile(report, run, [&](const std::string& file) {
-            return cuxsum::cli::runExtract(report, file, run.extract);
-        });
+        return cuxsum::cli::runFileJobs(report, run.files, 1,
+                                        [&](Report& job, const std::string& file) {
+                                            return cuxsum::cli::runExtract(job, file, run.extract);
+                                        });
     }
     if (run.command == CommandName::kDiff) {
         // One entry for the pair, named by the first file.
@@ -88,7 +98,9 @@ int execute(const Invocation& run) {
         return code;
     }
 
-    cuxsum::image::PluginFunctions plugin = cuxsum::image::builtInPlugin();
+    // Several jobs share the built-in plug-in through its lock; one job calls it as it is.
+    cuxsum::image::PluginFunctions plugin =
+        batchJobs(run) > 1 ? cuxsum::cli::sharedBuiltInPlugin() : cuxsum::image::builtInPlugin();
     if (!run.pluginPath.empty()) {
         std::string error;
         if (!cuxsum::cli::loadPlugin(run.pluginPath, &plugin, &error)) {
@@ -102,16 +114,17 @@ int execute(const Invocation& run) {
             return code;
         }
         case CommandName::kStack:
-            return forEachFile(report, run, [&](const std::string& dump) {
-                return cuxsum::cli::runStack(report, plugin, dump, run.stack);
-            });
+            return cuxsum::cli::runFileJobs(
+                report, run.files, 1, [&](Report& job, const std::string& dump) {
+                    return cuxsum::cli::runStack(job, plugin, dump, run.stack);
+                });
         case CommandName::kApply:
-            return forEachFile(report, run, [&](const std::string& file) {
-                return cuxsum::cli::runApply(report, plugin, file, run.apply);
+            return forEachFile(report, run, [&](Report& job, const std::string& file) {
+                return cuxsum::cli::runApply(job, plugin, file, run.apply);
             });
         case CommandName::kVerify:
-            return forEachFile(report, run, [&](const std::string& file) {
-                return cuxsum::cli::runVerify(report, plugin, file, run.apply.request);
+            return forEachFile(report, run, [&](Report& job, const std::string& file) {
+                return cuxsum::cli::runVerify(job, plugin, file, run.apply.request);
             });
         default:
             return report.usageFailure("no command given; " + std::string("see --help"));

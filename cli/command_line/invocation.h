@@ -26,6 +26,7 @@ struct Invocation {
     std::string commandWord;         // "apply", as the report names the command
     std::vector<std::string> files;  // the images, or stack's one dump
     std::string pluginPath;          // --plugin, "" for the built-in one
+    unsigned jobs = 0;               // --jobs, 0 for the default
     ApplyOptions apply;              // apply's; verify reads apply.request
     StackOptions stack;
     ExtractOptions extract;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "cuxsum/image/request.h"
@@ -47,6 +48,22 @@ std::string identCheck(const std::string& text) {
     uint8_t bytes[2] = {};
     const std::string why = image::parseIdent(text, bytes);
     return why.empty() ? why : "'" + text + "' " + why;
+}
+
+// The number of files handled at once: a whole number from 1 to kMostJobs.
+constexpr unsigned kMostJobs = 256;
+
+std::string jobsCheck(const std::string& text) {
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > kMostJobs) {
+            value = kMostJobs + 1;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value >= 1 && value <= kMostJobs) return "";
+    return "'" + text + "' is not a number of jobs from 1 to " + std::to_string(kMostJobs);
 }
 
 // Where a request address lands: its field, and that it was given.
@@ -155,6 +172,12 @@ const OptionSpec kOptions[] = {
      "Drive this plug-in library instead of the built-in one", nullptr, "FILE", false, false,
      "a plug-in file",
      [](Invocation* run, OptionValues*, std::string v) { run->pluginPath = std::move(v); }},
+    {"--jobs", kInspect | kApply | kVerify, "N",
+     "Handle N files at once (by default one per core, up to 8)", jobsCheck, "", false, false,
+     nullptr,
+     [](Invocation* run, OptionValues*, std::string v) {
+         run->jobs = static_cast<unsigned>(std::stoul(v));
+     }},
     {"--quiet", kReports, nullptr, "Print only problems and errors", nullptr, "", false, false,
      nullptr, [](Invocation*, OptionValues* values, std::string) { values->quiet = true; }},
     {"--json", kReports, nullptr, "Print one JSON object for the whole run on standard output",

@@ -1,6 +1,8 @@
 // result_target.cpp: the resulting image's one road to its target, shared by apply and stack.
 #include "commands/result_target.h"
 
+#include <mutex>
+
 #include "commands/exit_codes.h"
 #include "cuxsum/image/records.h"
 #include "cuxsum/image/run.h"
@@ -44,10 +46,14 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
     const ByteView bytes = shape.format == image::FileFormat::kBinary ? image : ByteView(encoded);
     std::string error;
     files::WriteWarnings warnings;
+    // One file of a batch written at a time: a temporary's cleanup on a signal knows only one.
+    static std::mutex writing;
+    std::unique_lock<std::mutex> hold(writing);
     const bool written = toStandardOutput_ ? files::writeStandardOutput(bytes, &error)
                          : inPlace_ ? inPlace_->replace(asRead != nullptr ? *asRead : image, bytes,
                                                         &warnings, &error)
                                     : file_.write(bytes, &warnings, &error, source);
+    hold.unlock();
     for (const std::string& text : warnings) report.warning(text);
     if (!written) return report.fileErrorNamed(kExitFile, error);
     const std::string why = toStandardOutput_ && source ? source() : "";

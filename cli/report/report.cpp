@@ -2,6 +2,7 @@
 #include "report/report.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "commands/exit_codes.h"
 #include "cuxsum/image/text.h"
@@ -16,8 +17,18 @@ bool Report::errorLinesShown() const {
     return mode_ != OutputMode::kJson || stream_ != err_;
 }
 
-void Report::printLine(std::FILE* stream, const std::string& text) const {
-    std::fprintf(stream, "%s\n", image::printableLine(text, style_).c_str());
+void Report::put(std::FILE* stream, const std::string& text) {
+    if (!recording_) {
+        std::fputs(text.c_str(), stream);
+        return;
+    }
+    const FileRecording::Stream which =
+        stream == err_ ? FileRecording::Stream::kError : FileRecording::Stream::kReport;
+    recording.pieces.push_back({which, text});
+}
+
+void Report::printLine(std::FILE* stream, const std::string& text) {
+    put(stream, image::printableLine(text, style_) + "\n");
 }
 
 void Report::moveToErrorStream() {
@@ -63,9 +74,16 @@ void Report::printHead() {
 }
 
 void Report::printEntry(const nlohmann::ordered_json& entry) {
+    putEntry(nested(dumped(entry), 2));
+}
+
+void Report::putEntry(const std::string& entryText) {
+    if (recording_) {
+        recording.pieces.push_back({FileRecording::Stream::kEntry, entryText});
+        return;
+    }
     printHead();
-    std::fprintf(stream_, "%s\n    %s", entriesPrinted_ == 0 ? "" : ",",
-                 nested(dumped(entry), 2).c_str());
+    std::fprintf(stream_, "%s\n    %s", entriesPrinted_ == 0 ? "" : ",", entryText.c_str());
     ++entriesPrinted_;
 }
 
@@ -99,7 +117,7 @@ void Report::detail(const char* format, ...) {
 
 void Report::line(const std::string& text, bool problem) {
     if (mode_ == OutputMode::kText || (mode_ == OutputMode::kQuiet && problem)) {
-        std::fprintf(stream_, "%s\n", text.c_str());
+        put(stream_, text + "\n");
     }
 }
 
@@ -150,7 +168,7 @@ int Report::fileError(int exitCode, const std::string& text,
                       const std::vector<std::string>& advice) {
     fileErrorNamed(exitCode, currentFile_ + ": " + text);
     if (errorLinesShown()) {
-        for (const std::string& line : advice) std::fprintf(err_, "%s\n", line.c_str());
+        for (const std::string& line : advice) put(err_, line + "\n");
     }
     // The result line names the file already; the reason need not say it twice.
     currentFailure_ = text;
@@ -169,6 +187,38 @@ void Report::finishRun(int exitCode) {
         printJson(exitCode, nlohmann::ordered_json());
     } else if (failed_ > 0 && handled_ > 1) {
         std::fprintf(err_, "cuxsum: %d of %d files failed\n", failed_, handled_);
+    }
+}
+
+Report Report::recorder() const {
+    Report job(mode_, stream_, err_, style_);
+    job.command_ = command_;
+    job.recording_ = true;
+    return job;
+}
+
+FileRecording Report::recorded(int exitCode) {
+    FileRecording file = std::move(recording);
+    recording = FileRecording{};
+    file.exitCode = exitCode;
+    return file;
+}
+
+void Report::print(const FileRecording& file) {
+    ++handled_;
+    if (file.exitCode != kExitOk) ++failed_;
+    for (const FileRecording::Piece& piece : file.pieces) {
+        switch (piece.stream) {
+            case FileRecording::Stream::kReport:
+                std::fputs(piece.text.c_str(), stream_);
+                break;
+            case FileRecording::Stream::kError:
+                std::fputs(piece.text.c_str(), err_);
+                break;
+            case FileRecording::Stream::kEntry:
+                putEntry(piece.text);
+                break;
+        }
     }
 }
 

@@ -15,6 +15,18 @@ namespace cuxsum::cli {
 
 enum class OutputMode { kText, kQuiet, kJson };
 
+// One file's report made on a job's thread, held until the run's report prints it in turn: each
+// piece of text for a stream in the order it was written, and the file's JSON entry.
+struct FileRecording {
+    enum class Stream { kReport, kError, kEntry };
+    struct Piece {
+        Stream stream;
+        std::string text;
+    };
+    std::vector<Piece> pieces;
+    int exitCode = 0;
+};
+
 class Report {
   public:
     // `out` is where the report goes (standard output), `err` where errors and warnings go;
@@ -82,6 +94,14 @@ class Report {
     // modes, a summary on the error stream when any file failed.
     void finishRun(int exitCode);
 
+    // A report for one file of a batch run as a job: it writes nothing, but records what it
+    // would have printed, for recorded() to hand to the run's report.
+    Report recorder() const;
+    // The recording made since beginFile, ended by endFile with `exitCode`.
+    FileRecording recorded(int exitCode);
+    // Prints a job's file as endFile would have printed it here, in the run's place.
+    void print(const FileRecording& file);
+
     // A usage error before any file was handled, in the chosen form. Returns the usage exit code.
     int usageFailure(const std::string& text);
 
@@ -95,7 +115,10 @@ class Report {
     void printJson(int exitCode, const nlohmann::ordered_json& error);
     // Whether lines for the error stream are printed: not when it carries the JSON object.
     bool errorLinesShown() const;
-    void printLine(std::FILE* stream, const std::string& text) const;
+    void printLine(std::FILE* stream, const std::string& text);
+    // Every byte the report prints goes through here: to the stream, or into the recording.
+    void put(std::FILE* stream, const std::string& text);
+    void putEntry(const std::string& entryText);
 
     OutputMode mode_;
     std::FILE* stream_;
@@ -110,6 +133,8 @@ class Report {
     std::string currentFailure_;
     bool currentShown_ = false;
     int handled_ = 0, failed_ = 0;
+    bool recording_ = false;  // a job's report: `recording` takes what it prints
+    FileRecording recording;
 };
 
 }  // namespace cuxsum::cli

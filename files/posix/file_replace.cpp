@@ -6,6 +6,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ std::string randomSuffix() {
     unsigned char raw[6] = {};
     if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
         // Unique enough with O_EXCL and retries: the name only has to be unlikely to be taken.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^

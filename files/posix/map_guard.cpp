@@ -12,8 +12,11 @@
 namespace cuxsum::files {
 namespace {
 
-// An image's two maps per file at a time, with room to spare.
-constexpr int kGuards = 8;
+// An image's two maps for each of a batch's default eight jobs, with room to spare; a job that
+// finds none free reads its file instead.
+constexpr int kGuards = 32;
+// The end a guard is given while it is being taken: no map reaches this address.
+constexpr uintptr_t kTaking = 1;
 
 struct Guard {
     std::atomic<uintptr_t> start{0};
@@ -23,7 +26,6 @@ struct Guard {
 
 Guard guards[kGuards];
 uintptr_t pageSize = 4096;
-bool installed = false;  // the tool is one thread
 
 void onBusError(int signal, siginfo_t* info, void*) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -56,10 +58,12 @@ void install() {
 }  // namespace
 
 int guardMap(void* start, size_t length) {
-    if (!installed) install();
-    installed = true;
+    // Once, whichever of a batch's threads comes first.
+    static const bool installed = (install(), true);
+    (void)installed;
     for (int i = 0; i < kGuards; ++i) {
-        if (guards[i].end.load() != 0) continue;
+        uintptr_t free = 0;
+        if (!guards[i].end.compare_exchange_strong(free, kTaking)) continue;
         const uintptr_t first = reinterpret_cast<uintptr_t>(start);
         guards[i].lost.store(false);
         guards[i].start.store(first);

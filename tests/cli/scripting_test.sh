@@ -107,4 +107,56 @@ if [ $on_wine = yes ]; then
   expect_rc 0 "a drive-letter path with backslashes" && check "Z:\\...\\win.bin was not fixed" cmp -s win.bin good.orig
 fi
 
+# --- --jobs: a batch's report is the same bytes on each stream, in the order of the names, with
+# the same exit code, and apply leaves the same files, whatever the number of jobs
+mkdir jobs && cd jobs || exit 1
+chmod 000 ../odd.bin 2>/dev/null
+mkdir folder.bin
+cp ../good.bin 8kib.bin && head -c 8192 ../bad.bin >8kib.bin
+# jobs_batch N: N names drawn from good, bad, short, unreadable, absent and a folder, some twice.
+jobs_batch() {
+  local kinds=(../good.bin ../bad.bin 8kib.bin ../odd.bin absent.bin folder.bin) i
+  batch=()
+  for ((i = 0; i < $1; i++)); do batch+=("${kinds[RANDOM % ${#kinds[@]}]}"); done
+}
+# same_for_jobs WHAT ARGS...: the run with --jobs 1 and with more jobs, stream by stream.
+same_for_jobs() {
+  local what=$1 jobs
+  shift
+  cuxsum "$@" --jobs 1 && mv out out.1 && mv err err.1 && rc1=$rc
+  for jobs in 2 3 8; do
+    cuxsum "$@" --jobs "$jobs"
+    check "$what: --jobs $jobs exits $rc, --jobs 1 $rc1" [ "$rc" -eq "$rc1" ]
+    check "$what: --jobs $jobs printed another report" cmp -s out out.1
+    check "$what: --jobs $jobs printed other errors" cmp -s err err.1
+  done
+}
+RANDOM=1432
+rounds=$([ $on_wine = yes ] && echo 2 || echo 6)
+for ((round = 0; round < rounds; round++)); do
+  jobs_batch $((2 + RANDOM % 24))
+  for mode in "" --quiet --json; do
+    same_for_jobs "verify $mode of ${batch[*]}" verify $mode "${batch[@]}"
+    same_for_jobs "inspect $mode of ${batch[*]}" inspect $mode "${batch[@]}"
+  done
+done
+# apply in place, on a fresh copy of the images for each job count: names each given once, which
+# jobs share, and names some given twice, which one job takes in turn
+same_applies_for_jobs() {
+  local jobs
+  for jobs in 1 4; do
+    rm -rf "in-place.$jobs" && mkdir "in-place.$jobs" "in-place.$jobs/folder.bin"
+    for name in a b c d e f; do cp ../bad.bin "in-place.$jobs/$name.bin"; done
+    cp ../good.bin 8kib.bin "in-place.$jobs/"
+    cd "in-place.$jobs" && cuxsum apply $1 --jobs "$jobs" "${batch[@]}" && echo "$rc" >rc && cd ..
+  done
+  check "apply $1 of ${batch[*]}: --jobs 4 printed another report or left other images" \
+    diff -r in-place.1 in-place.4
+}
+batch=(a.bin b.bin 8kib.bin c.bin absent.bin d.bin folder.bin good.bin e.bin f.bin)
+same_applies_for_jobs --json && same_applies_for_jobs --quiet
+batch=(a.bin b.bin a.bin c.bin 8kib.bin b.bin)
+same_applies_for_jobs ""
+cd .. && chmod 644 odd.bin
+
 finish

@@ -1,0 +1,146 @@
+// file_jobs.cpp: the job threads, and the printing of their files in order.
+#include "batch/file_jobs.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "commands/exit_codes.h"
+
+namespace cuxsum::cli {
+namespace {
+
+// A file's recording waits in one of these until the files before it are printed.
+struct Slot {
+    bool done = false;
+    FileRecording file;
+    std::exception_ptr failure;  // what the job threw, thrown again where it is printed
+};
+
+class Batch {
+  public:
+    Batch(Report& report, const std::vector<std::string>& files, unsigned jobs, const FileJob& job)
+        : report_(report),
+          files_(files),
+          job_(job),
+          // A few files ahead of the printer per job: enough that no job waits for a slow one
+          // in front, few enough that a batch holds a handful of reports, not the run's.
+          slots_(size_t{jobs} * 4) {}
+
+    // A job thread: takes the next name while a slot is free for it.
+    void work() {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                room_.wait(hold, [&] {
+                    return next_ >= files_.size() || next_ < printed_ + slots_.size();
+                });
+                if (next_ >= files_.size()) return;
+                index = next_++;
+            }
+            Slot done;
+            try {
+                Report report = report_.recorder();
+                report.beginFile(files_[index]);
+                const int code = job_(report, files_[index]);
+                report.endFile(code);
+                done.file = report.recorded(code);
+            } catch (...) {
+                done.failure = std::current_exception();
+            }
+            done.done = true;
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                slots_[index % slots_.size()] = std::move(done);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    // This thread: prints each file once it and the files before it are done.
+    int print() {
+        int worst = kExitOk;
+        for (size_t index = 0; index < files_.size(); ++index) {
+            Slot slot;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                Slot& waiting = slots_[index % slots_.size()];
+                ready_.wait(hold, [&] { return waiting.done; });
+                slot = std::move(waiting);
+                waiting = Slot{};
+                ++printed_;
+                // The run ends with what the job threw: the jobs take no further name.
+                if (slot.failure) next_ = files_.size();
+            }
+            room_.notify_all();
+            if (slot.failure) std::rethrow_exception(slot.failure);
+            report_.print(slot.file);
+            worst = std::max(worst, slot.file.exitCode);
+        }
+        return worst;
+    }
+
+  private:
+    Report& report_;
+    const std::vector<std::string>& files_;
+    const FileJob& job_;
+    std::vector<Slot> slots_;
+    std::mutex lock_;
+    std::condition_variable ready_;  // a slot was filled
+    std::condition_variable room_;   // a slot was emptied
+    size_t next_ = 0;                // the next name a job takes
+    size_t printed_ = 0;             // the files printed so far
+};
+
+// Each file on its own, in turn: a failure never stops the others.
+int runInTurn(Report& report, const std::vector<std::string>& files, const FileJob& job) {
+    int worst = kExitOk;
+    for (const std::string& file : files) {
+        report.beginFile(file);
+        const int code = job(report, file);
+        report.endFile(code);
+        worst = std::max(worst, code);
+    }
+    return worst;
+}
+
+// Threads that are joined however the printing ends.
+class Workers {
+  public:
+    ~Workers() {
+        for (std::thread& thread : threads) thread.join();
+    }
+    std::vector<std::thread> threads;
+};
+
+}  // namespace
+
+unsigned defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::min(8u, std::max(1u, cores));
+}
+
+int runFileJobs(Report& report, const std::vector<std::string>& files, unsigned jobs,
+                const FileJob& job) {
+    const size_t threads = std::min<size_t>(jobs, files.size());
+    int worst = kExitOk;
+    if (threads <= 1) {
+        worst = runInTurn(report, files, job);
+    } else {
+        Batch batch(report, files, jobs, job);
+        {
+            Workers workers;
+            for (size_t i = 0; i < threads; ++i) {
+                workers.threads.emplace_back([&batch] { batch.work(); });
+            }
+            worst = batch.print();
+        }
+    }
+    report.finishRun(worst);
+    return worst;
+}
+
+}  // namespace cuxsum::cli
