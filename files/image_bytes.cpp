@@ -11,6 +11,7 @@ ImageBytes::~ImageBytes() = default;
 
 void ImageBytes::hold(std::vector<uint8_t> bytes) {
     maps_.reset();
+    readBuffer_.reset();
     workingBuffer_ = bytes;
     originalBuffer_ = std::move(bytes);
     working_ = workingBuffer_.data();
@@ -18,10 +19,28 @@ void ImageBytes::hold(std::vector<uint8_t> bytes) {
     size_ = originalBuffer_.size();
 }
 
+uint8_t* ImageBytes::roomToRead(size_t size) {
+    maps_.reset();
+    originalBuffer_.clear();
+    workingBuffer_.clear();
+    readBuffer_.reset();
+    // One block for both: new without () leaves the bytes uninitialised.
+    readBuffer_.reset(new uint8_t[size * 2 + 1]);
+    original_ = readBuffer_.get();
+    working_ = readBuffer_.get() + size;
+    size_ = size;
+    return readBuffer_.get();
+}
+
+void ImageBytes::read() {
+    if (size_ > 0) std::memcpy(working_, original_, size_);
+}
+
 void ImageBytes::adopt(std::unique_ptr<Maps, LetGo> maps, uint8_t* working, const uint8_t* original,
                        size_t size) {
     originalBuffer_.clear();
     workingBuffer_.clear();
+    readBuffer_.reset();
     maps_ = std::move(maps);
     working_ = working;
     original_ = original;
@@ -30,8 +49,9 @@ void ImageBytes::adopt(std::unique_ptr<Maps, LetGo> maps, uint8_t* working, cons
 
 bool ImageBytes::write(size_t at, const uint8_t* data, size_t length) {
     if (maps_ || at > size_ || length > size_ - at) return false;
-    std::memcpy(originalBuffer_.data() + at, data, length);
-    std::memcpy(workingBuffer_.data() + at, data, length);
+    uint8_t* const original = readBuffer_ ? readBuffer_.get() : originalBuffer_.data();
+    std::memcpy(original + at, data, length);
+    std::memcpy(working_ + at, data, length);
     return true;
 }
 

@@ -31,6 +31,11 @@ class ImageBytes {
     // Throws std::bad_alloc when the copy does not fit.
     void hold(std::vector<uint8_t> bytes);
 
+    // Room for a file's `size` bytes to be read into, left as it comes rather than zeroed, since
+    // the read fills all of it; read() then makes the working copy. Throws std::bad_alloc.
+    uint8_t* roomToRead(size_t size);
+    void read();
+
     // Changes held bytes, the original and the working alike, before any work on them (an edit
     // the user asked for). False for a map, whose original is the file and never written.
     bool write(size_t at, const uint8_t* data, size_t length);
@@ -62,6 +67,7 @@ class ImageBytes {
   private:
     std::unique_ptr<Maps, LetGo> maps_;
     std::vector<uint8_t> originalBuffer_, workingBuffer_;
+    std::unique_ptr<uint8_t[]> readBuffer_;  // roomToRead's: the original, then the working copy
     uint8_t* working_ = nullptr;
     const uint8_t* original_ = nullptr;
     size_t size_ = 0;

@@ -66,13 +66,16 @@ bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* er
     std::string problem;
     if (findPlace(path, &place, &problem)) fd = openRegular(place, &info, &problem);
     if (problem.empty()) problem = imageSizeProblem(static_cast<uint64_t>(info.st_size));
-    // Below a few MiB two maps cost more than reading the file and copying it.
-    constexpr off_t kSmallestMapped = 4 << 20;
+    // Two maps cost two map calls and their unmapping, a few microseconds; a read costs the
+    // fresh pages of its buffer and a copy, which grow with the file. Measured over verify runs
+    // of 16 KiB to 4 MiB, reading wins below 64 KiB (at 16 KiB by about 5%) and mapping from
+    // 64 KiB up, where a 27C512 read lies.
+    constexpr off_t kSmallestMapped = 64 << 10;
     if (problem.empty() && (info.st_size < kSmallestMapped || !mapImage(fd.get(), info, bytes))) {
         try {
-            std::vector<uint8_t> read;
-            problem = readWhole(fd.get(), static_cast<size_t>(info.st_size), &read);
-            if (problem.empty()) bytes->hold(std::move(read));
+            const size_t size = static_cast<size_t>(info.st_size);
+            problem = readWhole(fd.get(), size, bytes->roomToRead(size));
+            if (problem.empty()) bytes->read();
         } catch (const std::bad_alloc&) {
             *error = notEnoughMemoryToRead(path);
             return false;

@@ -85,9 +85,13 @@ std::string writeProtection(const Place& place, const struct stat& info, bool fo
 
 std::string readWhole(int fd, size_t size, std::vector<uint8_t>* bytes) {
     bytes->resize(size);
+    return readWhole(fd, size, bytes->data());
+}
+
+std::string readWhole(int fd, size_t size, uint8_t* bytes) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, bytes->data() + done, size - done);
+        const ssize_t got = ::read(fd, bytes + done, size - done);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::strerror(errno);
         if (got == 0) return "the file shrank while it was read";

@@ -39,6 +39,7 @@ std::string writeProtection(const Place& place, const struct stat& info, bool fo
 
 // Reads `size` bytes from the start of the file: "" or why not.
 std::string readWhole(int fd, size_t size, std::vector<uint8_t>* bytes);
+std::string readWhole(int fd, size_t size, uint8_t* bytes);
 
 // Reads the file again and compares it with `expected`: "" when it holds exactly those bytes.
 // Needed on filesystems whose times are too coarse to show a change of the same size.
