@@ -3,14 +3,16 @@
 // pass over the same region (memchr for method 0, memmove for method 1) and the plain byte loop.
 // Prints one table row per contender; it judges nothing.
 //
-// Contenders take turns within each round, in an order that rotates from round to round, so
-// that all of them see the same machine. Each time is the median over the rounds, and each
-// ratio the median of the ratios within a round: on a shared machine the speed drifts from
-// second to second, and two samples taken microseconds apart see the same drift.
+// Contenders take turns within each round, in an order shuffled anew every round, so that all
+// of them see the same machine and none is always timed right after the same other one (whose
+// leftovers in the caches and the clock would be charged to it). Each time is the median over the
+// rounds, and each ratio the median of the ratios within a round: on a shared machine the speed
+// drifts from second to second, and two samples taken microseconds apart see the same drift.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,9 +127,13 @@ double median(std::vector<double> v) {
 
 void timeInTurns(std::vector<Contender>& contenders, RegionFixture& f, uint32_t method,
                  int rounds) {
+    std::vector<size_t> order(contenders.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::mt19937 shuffler(20270103);  // a fixed seed: the same orders in every run
     for (int round = 0; round < rounds; ++round) {
-        for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender& c = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const size_t k : order) {
+            Contender& c = contenders[k];
             if (c.kind == Kind::kUnit || c.kind == Kind::kPass) {
                 cuxsum::checksum::usePassInstructionSet(c.set);
             }
@@ -250,7 +256,7 @@ int main(int argc, char** argv) {
                      CUXSUM_PLUGIN_PATH);
     }
     using cuxsum::checksum::instructionSetName;
-    std::printf("%s on %s; widest unit %s, chosen %s; medians of %s rotating rounds\n\n",
+    std::printf("%s on %s; widest unit %s, chosen %s; medians of %s shuffled rounds\n\n",
                 buildName(), cuxsum::bench::processorName().c_str(),
                 instructionSetName(cuxsum::checksum::widestInstructionSet()),
                 instructionSetName(cuxsum::checksum::preferredInstructionSet()),

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,11 +119,16 @@ std::string contentChange(int fd, ByteView expected) {
     return done == expected.size() ? "" : "it changed since it was read";
 }
 
+// One huge write makes the kernel prepare the page cache for all of it at once, which for 1 GiB
+// took longer than the copy itself; 1 MiB at a time writes at the speed cp does.
+constexpr size_t kWriteChunk = 1 << 20;
+
 bool writeAll(int fd, ByteView bytes) {
     failWritesPastSizeLimit();
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const size_t length = std::min(kWriteChunk, bytes.size() - done);
+        const ssize_t written = ::write(fd, bytes.data() + done, length);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = EIO;
