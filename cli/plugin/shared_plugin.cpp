@@ -65,6 +65,7 @@ image::PluginFunctions sharedBuiltInPlugin() {
     plugin.getChecksumInfo = checksumInfo;
     plugin.calculate = calculate;
     plugin.getLastErrorMessage = lastErrorMessage;
+    plugin.known = true;
     return plugin;
 }
 

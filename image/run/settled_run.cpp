@@ -51,6 +51,15 @@ bool hasStrayChange(ByteView original, ByteView image, const Request& request,
     return findStrayChange(original, image, request, offset, known ? &parts : nullptr);
 }
 
+// Whether the first call's result is final without a second call to confirm it. Method 0 sums
+// the region without the checksum's first byte, which for 8 bits is the whole checksum: the
+// next call sums the very bytes the first one summed and writes the byte it wrote. Only the
+// plug-in linked in is known to keep to that; a loaded one is watched call by call.
+bool settlesInOneCall(const PluginFunctions& plugin, const Request& request) {
+    return plugin.known && request.method == CUXSUM_METHOD_CHECKSUM_ONLY && request.bits == 8 &&
+           request.start <= request.store && request.store <= request.end;
+}
+
 }  // namespace
 
 bool canSettle(const Request& request) {
@@ -105,6 +114,10 @@ RunOutcome runSettledInPlace(const PluginFunctions& plugin, ByteView original, u
             return outcome;
         }
         ++outcome.changingCalls;
+        if (settlesInOneCall(plugin, request)) {
+            outcome.settled = true;
+            return outcome;
+        }
     }
     return outcome;
 }

@@ -55,6 +55,33 @@ TEST(SettledRun, TheWorstCasesTakeTheCallsTheyNeed) {
     }
 }
 
+TEST(SettledRun, OnlyTheKnownPlugInSkipsTheConfirmingCall) {
+    struct Case {
+        const char* name;
+        image::Request request;
+        int knownCalls;  // a loaded plug-in's run makes one call more: the one that confirms
+    };
+    const Case cases[] = {
+        {"method 0, 8 bits inside: the first call is final", {0, 0x4000, 0x7FFF, 0x6000, 8}, 1},
+        {"method 0, 8 bits outside", {0, 0x4000, 0x5000, 0x6000, 8}, 2},
+        {"method 0, 16 bits inside", {0, 0x4000, 0x7FFF, 0x6000, 16}, 3},
+        {"method 1, 8 bits inside", {1, 0x4000, 0x7FFF, 0x7FEB, 8}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image::PluginFunctions loaded = image::builtInPlugin();
+        loaded.known = false;
+        const image::RunOutcome known =
+            image::runSettled(image::builtInPlugin(), patternedChip(), c.request);
+        const image::RunOutcome watched = image::runSettled(loaded, patternedChip(), c.request);
+        EXPECT_TRUE(known.settled);
+        EXPECT_TRUE(watched.settled);
+        EXPECT_EQ(known.calls, c.knownCalls);
+        EXPECT_EQ(watched.calls, c.knownCalls + (c.knownCalls == 1 ? 1 : 0));
+        EXPECT_EQ(cuxsum::test::firstDifference(known.after, watched.after), "");
+    }
+}
+
 TEST(SettledRun, ARegionLongerThanTheStackGetsOneCall) {
     const image::Request wholeUpperHalf{1, 0x4000, 0x7FFF, 0x6000, 8};
     EXPECT_TRUE(image::canSettle(wholeUpperHalf)) << "exactly 0x4000 bytes still settle";

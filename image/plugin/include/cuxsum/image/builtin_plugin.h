@@ -13,6 +13,7 @@ inline PluginFunctions builtInPlugin() {
     plugin.getChecksumInfo = ORVXGetChecksumInfo;
     plugin.calculate = ORVXCalculateChecksum;
     plugin.getLastErrorMessage = ORVXGetLastErrorMessage;
+    plugin.known = true;
     return plugin;
 }
 

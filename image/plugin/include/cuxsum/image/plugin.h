@@ -14,6 +14,9 @@ struct PluginFunctions {
     ORVXGetChecksumInfoFn getChecksumInfo = nullptr;
     ORVXCalculateChecksumFn calculate = nullptr;
     ORVXGetLastErrorMessageFn getLastErrorMessage = nullptr;
+    // The calls are the plug-in linked into this program, whose methods are known: a settled
+    // run may skip a call it can tell would change nothing. Never for a loaded file.
+    bool known = false;
 };
 
 // The plug-in's last-error text, read through its own entry point and bounded by its capacity.
