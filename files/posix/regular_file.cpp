@@ -120,8 +120,9 @@ std::string contentChange(int fd, ByteView expected) {
 }
 
 // One huge write makes the kernel prepare the page cache for all of it at once, which for 1 GiB
-// took longer than the copy itself; 1 MiB at a time writes at the speed cp does.
-constexpr size_t kWriteChunk = 1 << 20;
+// took longer than the copy itself. 64 KiB at a time measured steady at 1.2x cp; 256 KiB and
+// 1 MiB were faster in some runs but twice as slow in others.
+constexpr size_t kWriteChunk = 64 << 10;
 
 bool writeAll(int fd, ByteView bytes) {
     failWritesPastSizeLimit();
