@@ -25,9 +25,9 @@ class Batch {
         : report_(report),
           files_(files),
           job_(job),
-          // A few files ahead of the printer per job: enough that no job waits for a slow one
+          // Some files ahead of the printer per job: enough that no job waits for a slow one
           // in front, few enough that a batch holds a handful of reports, not the run's.
-          slots_(size_t{jobs} * 4) {}
+          slots_(size_t{jobs} * 16) {}
 
     // A job thread: takes the next name while a slot is free for it.
     void work() {
@@ -35,9 +35,11 @@ class Batch {
             size_t index = 0;
             {
                 std::unique_lock<std::mutex> hold(lock_);
+                ++waitingForRoom_;
                 room_.wait(hold, [&] {
                     return next_ >= files_.size() || next_ < printed_ + slots_.size();
                 });
+                --waitingForRoom_;
                 if (next_ >= files_.size()) return;
                 index = next_++;
             }
@@ -52,33 +54,45 @@ class Batch {
                 done.failure = std::current_exception();
             }
             done.done = true;
+            bool awaited = false;
             {
                 const std::lock_guard<std::mutex> hold(lock_);
                 slots_[index % slots_.size()] = std::move(done);
+                // Only the file the printer waits for wakes it: the files after it wait their
+                // turn, and are taken together with it.
+                awaited = index == printed_;
             }
-            ready_.notify_all();
+            if (awaited) ready_.notify_one();
         }
     }
 
-    // This thread: prints each file once it and the files before it are done.
+    // This thread: prints the files in order, each run of them that is done at once.
     int print() {
         int worst = kExitOk;
-        for (size_t index = 0; index < files_.size(); ++index) {
-            Slot slot;
+        std::vector<Slot> taken;
+        for (size_t index = 0; index < files_.size();) {
+            bool roomWanted = false;
             {
                 std::unique_lock<std::mutex> hold(lock_);
-                Slot& waiting = slots_[index % slots_.size()];
-                ready_.wait(hold, [&] { return waiting.done; });
-                slot = std::move(waiting);
-                waiting = Slot{};
-                ++printed_;
-                // The run ends with what the job threw: the jobs take no further name.
-                if (slot.failure) next_ = files_.size();
+                ready_.wait(hold, [&] { return slots_[index % slots_.size()].done; });
+                while (index < files_.size() && slots_[index % slots_.size()].done) {
+                    Slot& waiting = slots_[index % slots_.size()];
+                    taken.push_back(std::move(waiting));
+                    waiting = Slot{};
+                    ++index;
+                    // The run ends with what a job threw: the jobs take no further name.
+                    if (taken.back().failure) next_ = files_.size();
+                }
+                printed_ = index;
+                roomWanted = waitingForRoom_ > 0;
             }
-            room_.notify_all();
-            if (slot.failure) std::rethrow_exception(slot.failure);
-            report_.print(slot.file);
-            worst = std::max(worst, slot.file.exitCode);
+            if (roomWanted) room_.notify_all();
+            for (Slot& slot : taken) {
+                if (slot.failure) std::rethrow_exception(slot.failure);
+                report_.print(slot.file);
+                worst = std::max(worst, slot.file.exitCode);
+            }
+            taken.clear();
         }
         return worst;
     }
@@ -89,10 +103,11 @@ class Batch {
     const FileJob& job_;
     std::vector<Slot> slots_;
     std::mutex lock_;
-    std::condition_variable ready_;  // a slot was filled
+    std::condition_variable ready_;  // the slot the printer waits for was filled
     std::condition_variable room_;   // a slot was emptied
     size_t next_ = 0;                // the next name a job takes
-    size_t printed_ = 0;             // the files printed so far
+    size_t printed_ = 0;             // the files taken to print so far
+    int waitingForRoom_ = 0;         // jobs waiting for a slot
 };
 
 // Each file on its own, in turn: a failure never stops the others.
