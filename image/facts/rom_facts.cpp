@@ -47,18 +47,18 @@ struct Tail {
 RomFacts romFacts(ByteView bytes, uint32_t offset) {
     RomFacts facts;
     facts.offset = offset;
-    // Without branches, so that the compiler takes many bytes at a time: a batch of files is
-    // mostly this loop.
-    uint32_t total = 0;
+    // Without branches and in bytes alone (only the sum's low byte counts), so that the compiler
+    // adds sixteen or more bytes an instruction: a batch of files is mostly this loop.
+    uint8_t total = 0;
     uint8_t anyBit = 0, everyBit = 0xFF;
     const uint8_t* rom = bytes.data() + offset;
     for (uint32_t i = 0; i < kRomSize; ++i) {
-        total += rom[i];
+        total = static_cast<uint8_t>(total + rom[i]);
         anyBit = static_cast<uint8_t>(anyBit | rom[i]);
         everyBit = static_cast<uint8_t>(everyBit & rom[i]);
     }
     const bool allErased = everyBit == kBlankByte, allZero = anyBit == 0x00;
-    facts.sum = static_cast<uint8_t>(total);
+    facts.sum = total;
     facts.blank = allErased || allZero;
     facts.blankByte = allErased ? kBlankByte : 0x00;
 

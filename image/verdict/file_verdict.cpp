@@ -79,8 +79,11 @@ uint32_t byteSum(ByteView bytes) {
     uint32_t total = 0;
     size_t at = 0;
     for (; at + kBlock <= bytes.size(); at += kBlock) {
-        uint32_t block = 0;
-        for (size_t i = 0; i < kBlock; ++i) block += bytes.data()[at + i];
+        // 256 bytes of at most 0xFF each fit 16 bits: the adds stay narrow, many to a vector.
+        uint16_t block = 0;
+        for (size_t i = 0; i < kBlock; ++i) {
+            block = static_cast<uint16_t>(block + bytes.data()[at + i]);
+        }
         total += block;
     }
     for (; at < bytes.size(); ++at) total += bytes[at];
