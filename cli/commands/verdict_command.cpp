@@ -20,6 +20,7 @@ namespace {
 
 // Every fact of the report, for scripts.
 void record(Report& report, const image::Inspection& r, const std::string& file) {
+    if (!report.entryWanted()) return;
     nlohmann::ordered_json& facts = report.entry();
     facts["size"] = r.size;
     facts["file_sum16"] = r.fileSum16;

@@ -22,6 +22,7 @@ std::vector<uint8_t> bytesAt(ByteView image, uint32_t at, uint32_t count) {
 }  // namespace
 
 void recordCalculation(Report& report, const Calculation& c) {
+    if (!report.entryWanted()) return;
     const image::Request& r = c.request;
     nlohmann::ordered_json& facts = report.entry();
     facts["size"] = c.before().size();

@@ -134,6 +134,9 @@ void Report::beginFile(const std::string& file) {
     currentFile_ = file;
     currentFailure_.clear();
     currentShown_ = false;
+    // Outside JSON no entry is printed: the facts a command still gives it go unread.
+    current_ = nullptr;
+    if (!entryWanted()) return;
     current_ = {{"file", file}};
     if (!image::isUtf8(file)) current_["file_hex"] = image::hexOfBytes(file);
 }
@@ -152,11 +155,14 @@ void Report::endFile(int exitCode) {
     ++handled_;
     const bool ok = exitCode == kExitOk;
     if (!ok) ++failed_;
-    current_["exit_code"] = exitCode;
-    current_["verdict"] = ok ? "ok" : current_.contains("error") ? "error" : "failed";
-    if (!ok) current_["reason"] = failure;
-    if (mode_ == OutputMode::kJson) printEntry(current_);
-    if (mode_ == OutputMode::kJson || currentShown_) return;
+    if (entryWanted()) {
+        current_["exit_code"] = exitCode;
+        current_["verdict"] = ok ? "ok" : current_.contains("error") ? "error" : "failed";
+        if (!ok) current_["reason"] = failure;
+        printEntry(current_);
+        return;
+    }
+    if (currentShown_) return;
     if (ok && mode_ == OutputMode::kText) {
         printLine(stream_, currentFile_ + ": OK");
     } else if (!ok) {

@@ -83,6 +83,8 @@ class Report {
 
     // The current file's JSON entry, for the facts a command reports.
     nlohmann::ordered_json& entry() { return current_; }
+    // Whether the entry is printed: a command need build no facts for it otherwise.
+    bool entryWanted() const { return mode_ == OutputMode::kJson; }
 
     // Facts of the run itself beside its files, such as the plug-in's description.
     nlohmann::ordered_json& runFacts() { return extra_; }
