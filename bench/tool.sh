@@ -11,6 +11,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 tool=$(realpath "${1:-build/native/bin/cuxsum}")
+# The bare open, read, close and sum loop built beside the tool.
+bare=$(dirname "$tool")/cuxsum_bare_file_loop
+[ -x "$bare" ] || { echo "tool.sh: no bare loop at $bare" >&2; exit 2; }
 [ -x "$tool" ] || { echo "tool.sh: no tool at $tool" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "tool.sh: needs hyperfine (apt-get install hyperfine)" >&2; exit 2; }
 
@@ -82,7 +85,40 @@ echo "== one 16 KiB image: verify against sha256sum"
 run -N --runs 1000 "$tool verify sample.bin" "sha256sum sample.bin"
 
 echo "== $files images of 16 KiB: verify against cat of the same files"
-run --runs 10 "$tool verify many/*" "cat many/*"
+run --runs 10 "$tool verify --jobs 1 many/*" "cat many/*"
+
+echo "== $files images of 16 KiB: verify against the bare open, read, close and sum loop"
+run --runs 10 "$tool verify --jobs 1 many/*" "$bare many/*"
+
+for jobs in 2 4 8; do
+  echo "== $files images of 16 KiB: verify --jobs $jobs against cat of the same files"
+  run --runs 10 "$tool verify --jobs $jobs many/*" "cat many/*"
+done
+echo "== $files images of 16 KiB: inspect (by default one job per core, up to 8) against cat"
+run --runs 10 "$tool inspect many/*" "cat many/*"
+
+# Every size from the smallest image up: the settled sample at 16 KiB, then random bytes as one
+# method-0 region over the whole file, its checksum in the last byte, settled, so that verify
+# reads it all and passes (1 GiB follows below).
+for size in 16K 64K 256K 1M 2M 4M 16M 64M 256M; do
+  bytes=$(numfmt --from=iec "$size")
+  request=()
+  if [ "$size" = 16K ]; then
+    cp sample.bin sweep.bin
+  else
+    head -c "$bytes" /dev/urandom >sweep.bin
+    request=(--method 0 --start 0 --end $((bytes - 1)) --store $((bytes - 1)) --bits 8)
+    "$tool" apply --quiet sweep.bin "${request[@]}"
+  fi
+  cat sweep.bin >/dev/null
+  echo "== the size sweep, $size: verify against cat FILE > /dev/null"
+  run -N --runs 100 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
+  echo "== the size sweep, $size: apply --output against cp and sync"
+  run --runs 20 --prepare "rm -f out.bin && sync" \
+    "$tool apply --quiet --force sweep.bin ${request[*]} --output out.bin" \
+    "cp sweep.bin out.bin && sync out.bin"
+done
+rm -f sweep.bin out.bin
 
 echo "== a 1 GiB image: verify against cat FILE > /dev/null"
 run --runs 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin > /dev/null"
