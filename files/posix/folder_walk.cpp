@@ -58,30 +58,46 @@ bool findPlace(const std::string& path, Place* place, std::string* why) {
         *why = std::strerror(ENOENT);
         return false;
     }
-    Descriptor folder = openFolder(AT_FDCWD, path[0] == '/' ? "/" : ".");
+    // A relative path starts in the working folder, which the first folder on it is opened from
+    // directly: a handle on "." is opened only where one is kept or looked at.
+    Descriptor folder;
+    if (path[0] == '/') folder = openFolder(AT_FDCWD, "/");
+    bool inWorkingFolder = path[0] != '/';
+    const auto here = [&]() {
+        if (inWorkingFolder) {
+            folder = openFolder(AT_FDCWD, ".");
+            inWorkingFolder = false;
+        }
+        return folder.get();
+    };
     // The names still to walk, the next one last, so that a link's names go in front of the rest.
     std::vector<std::string> pending;
     for (const std::string& name : namesOf(path)) pending.insert(pending.begin(), name);
     int links = 0;
-    while (folder.valid() && !pending.empty()) {
+    while ((inWorkingFolder || folder.valid()) && !pending.empty()) {
         const std::string name = pending.back();
         pending.pop_back();
         const bool last = pending.empty();
         if (name == "." && !last) continue;
         if (last && (name == "." || name == "..")) {
+            if (here() < 0) break;
             place->folder = std::move(folder);
             place->name = name;
             return true;
         }
         if (!last) {
-            Descriptor next = openFolder(folder.get(), name.c_str(), O_NOFOLLOW);
+            Descriptor next =
+                openFolder(inWorkingFolder ? AT_FDCWD : folder.get(), name.c_str(), O_NOFOLLOW);
             if (next.valid()) {
                 folder = std::move(next);
+                inWorkingFolder = false;
                 continue;
             }
             // A link shows as one of these; anything else (ENOENT, EACCES) ends the walk.
             if (errno != ENOTDIR && errno != ELOOP) break;
         }
+        // From here on the folder is kept or looked at: a handle on it, wherever the walk is.
+        if (here() < 0) break;
         // Most names are no link: one look tells, and the walk ends there.
         struct stat seen {};
         if (::fstatat(folder.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
