@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,21 +30,21 @@ using cuxsum::cli::Report;
 // How many files a batch handles at once. One where jobs could tell from one another: with a
 // loaded plug-in, whose calls may not be safe from several threads; with standard input among
 // the names, which only one of them reads; and for apply, with the result going to one --output
-// or with a name given twice, which in turn finds the file the first one wrote.
+// or with one file named twice (by one name or two), whose second update in turn finds what the
+// first one wrote.
 unsigned batchJobs(const Invocation& run) {
-    if (!run.pluginPath.empty() || run.files.size() < 2) return 1;
+    if (!run.pluginPath.empty() || run.files.size() < 2 || run.jobs == 1) return 1;
     if (std::find(run.files.begin(), run.files.end(), "-") != run.files.end()) return 1;
-    if (run.command == CommandName::kApply) {
-        if (!run.apply.output.empty()) return 1;
-        std::vector<std::string_view> names(run.files.begin(), run.files.end());
-        std::sort(names.begin(), names.end());
-        if (std::adjacent_find(names.begin(), names.end()) != names.end()) return 1;
+    if (run.command == CommandName::kApply &&
+        (!run.apply.output.empty() || cuxsum::files::anyTwoAreOneFile(run.files))) {
+        return 1;
     }
     return run.jobs != 0 ? run.jobs : cuxsum::cli::defaultJobs();
 }
 
-int forEachFile(Report& report, const Invocation& run, const cuxsum::cli::FileJob& runOne) {
-    return cuxsum::cli::runFileJobs(report, run.files, batchJobs(run), runOne);
+int forEachFile(Report& report, const Invocation& run, unsigned jobs,
+                const cuxsum::cli::FileJob& runOne) {
+    return cuxsum::cli::runFileJobs(report, run.files, jobs, runOne);
 }
 
 // A failed write of the report is a failed run: a script must not take a lost report for
@@ -78,8 +77,9 @@ int execute(const Invocation& run) {
         std::fputs(run.usageText.c_str(), stderr);
         return cuxsum::cli::kExitUsage;
     }
+    const unsigned jobs = batchJobs(run);
     if (run.command == CommandName::kInspect) {
-        return forEachFile(report, run, [&](Report& job, const std::string& file) {
+        return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {
             return cuxsum::cli::runInspect(job, file, run.inspect);
         });
     }
@@ -100,7 +100,7 @@ int execute(const Invocation& run) {
 
     // Several jobs share the built-in plug-in through its lock; one job calls it as it is.
     cuxsum::image::PluginFunctions plugin =
-        batchJobs(run) > 1 ? cuxsum::cli::sharedBuiltInPlugin() : cuxsum::image::builtInPlugin();
+        jobs > 1 ? cuxsum::cli::sharedBuiltInPlugin() : cuxsum::image::builtInPlugin();
     if (!run.pluginPath.empty()) {
         std::string error;
         if (!cuxsum::cli::loadPlugin(run.pluginPath, &plugin, &error)) {
@@ -119,11 +119,11 @@ int execute(const Invocation& run) {
                     return cuxsum::cli::runStack(job, plugin, dump, run.stack);
                 });
         case CommandName::kApply:
-            return forEachFile(report, run, [&](Report& job, const std::string& file) {
+            return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {
                 return cuxsum::cli::runApply(job, plugin, file, run.apply);
             });
         case CommandName::kVerify:
-            return forEachFile(report, run, [&](Report& job, const std::string& file) {
+            return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {
                 return cuxsum::cli::runVerify(job, plugin, file, run.apply.request);
             });
         default:

@@ -1,6 +1,10 @@
 // path_facts.cpp: file facts on Linux, from stat and the folder walk.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "path_facts.h"
 #include "posix/folder_walk.h"
 
@@ -16,6 +20,17 @@ bool isSameFile(const std::string& a, const std::string& b) {
     }, second{};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool anyTwoAreOneFile(const std::vector<std::string>& paths) {
+    std::vector<std::pair<dev_t, ino_t>> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) files.emplace_back(info.st_dev, info.st_ino);
+    }
+    std::sort(files.begin(), files.end());
+    return std::adjacent_find(files.begin(), files.end()) != files.end();
 }
 
 bool isSamePlace(const std::string& a, const std::string& b) {

@@ -1,6 +1,10 @@
 // path_facts.cpp: file facts on Windows, from the file's handle.
 #include <windows.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "path_facts.h"
 #include "windows/windows_path.h"
 
@@ -52,6 +56,20 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool anyTwoAreOneFile(const std::vector<std::string>& paths) {
+    std::vector<std::tuple<DWORD, DWORD, DWORD>> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        DWORD type = 0;
+        if (identify(path, &info, &type) && type == FILE_TYPE_DISK) {
+            files.emplace_back(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return std::adjacent_find(files.begin(), files.end()) != files.end();
 }
 
 bool isSamePlace(const std::string& a, const std::string& b) {

@@ -141,13 +141,15 @@ for ((round = 0; round < rounds; round++)); do
   done
 done
 # apply in place, on a fresh copy of the images for each job count: names each given once, which
-# jobs share, and names some given twice, which one job takes in turn
+# jobs share, and files some named twice (by one name, by two, by a hard link), which one job
+# takes in turn
 same_applies_for_jobs() {
   local jobs
   for jobs in 1 4; do
     rm -rf "in-place.$jobs" && mkdir "in-place.$jobs" "in-place.$jobs/folder.bin"
     for name in a b c d e f; do cp ../bad.bin "in-place.$jobs/$name.bin"; done
     cp ../good.bin 8kib.bin "in-place.$jobs/"
+    ln "in-place.$jobs/b.bin" "in-place.$jobs/b-link.bin"
     cd "in-place.$jobs" && cuxsum apply $1 --jobs "$jobs" "${batch[@]}" && echo "$rc" >rc && cd ..
   done
   check "apply $1 of ${batch[*]}: --jobs 4 printed another report or left other images" \
@@ -156,6 +158,8 @@ same_applies_for_jobs() {
 batch=(a.bin b.bin 8kib.bin c.bin absent.bin d.bin folder.bin good.bin e.bin f.bin)
 same_applies_for_jobs --json && same_applies_for_jobs --quiet
 batch=(a.bin b.bin a.bin c.bin 8kib.bin b.bin)
+same_applies_for_jobs ""
+batch=(a.bin ./a.bin c.bin b-link.bin d.bin b.bin)
 same_applies_for_jobs ""
 cd .. && chmod 644 odd.bin
 
