@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "posix/temporary_cleanup.h"
@@ -12,13 +13,24 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A handler may touch nothing but these: a folder handle, a fixed buffer and an atomic flag.
+// A handler may touch nothing but these: a folder handle, a fixed buffer and atomic flags.
 int gFolder = -1;
 char gName[256];
 volatile sig_atomic_t gArmed = 0;
 bool gInstalled = false;
+// A batch's jobs write one file at a time, but a signal may reach any thread: the one that
+// holds its interruptions off never runs the handler, yet another can run it meanwhile. The
+// handler then waits for the held step to end, and a step that would start after it waits for
+// the end instead, so that the name it finds armed is the only temporary there is.
+std::atomic<int> gHeldSteps{0};
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handler's flags need no lock");
 
 extern "C" void removeTemporaryAndDie(int signal) {
+    gEnding.store(true);
+    while (gHeldSteps.load() != 0) {
+    }
     if (gArmed) ::unlinkat(gFolder, gName, 0);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -70,11 +82,19 @@ void disarmTemporaryCleanup() {
 
 InterruptionsHeld::InterruptionsHeld() : saved_{} {
     const sigset_t held = interruptions();
-    ::sigprocmask(SIG_BLOCK, &held, &saved_);
+    // This thread's mask alone: the threads of a batch hold their own.
+    ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    gHeldSteps.fetch_add(1);
+    if (gEnding.load()) {
+        // A handler on another thread is ending the process: no new temporary starts.
+        gHeldSteps.fetch_sub(1);
+        for (;;) ::pause();
+    }
 }
 
 InterruptionsHeld::~InterruptionsHeld() {
-    ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    gHeldSteps.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace cuxsum::files

@@ -14,7 +14,8 @@ void armTemporaryCleanup(int folder, const std::string& name);
 void disarmTemporaryCleanup();
 
 // Holds those signals off while it lives, so that a temporary's creation and arming, or its
-// rename and disarming, happen as one step that a signal never splits.
+// rename and disarming, happen as one step that a signal never splits: on this thread they
+// wait, and a handler run on another thread waits for the step to end.
 class InterruptionsHeld {
   public:
     InterruptionsHeld();

@@ -415,6 +415,26 @@ if [ $on_wine = no ]; then
     done
   done
 
+  each_old_or_fixed() {  # FOLDER: every image in it as it was or as apply leaves it
+    local image
+    for image in "$1"/*.bin; do
+      cmp -s "$image" sample.bin || cmp -s "$image" expected.bin || return 1
+    done
+  }
+  # A batch of jobs ended by a signal at any moment: the thread that takes the signal may be
+  # another than the one naming or renaming a temporary, which must still leave none behind.
+  for round in $(seq "$(round_count 12 4)"); do
+    rm -rf slow && mkdir slow
+    for i in $(seq 400); do cp sample.bin "slow/$i.bin"; done
+    CUXSUM_NAMED_TEMPORARY=1 env --default-signal=TERM "$tool" apply --quiet --jobs 4 slow/*.bin >out 2>err &
+    pid=$!
+    sleep "0.0$((RANDOM % 9 + 1))"
+    kill -TERM $pid
+    { wait $pid; } 2>/dev/null
+    check "round $round of a batch of jobs ended by SIGTERM: a temporary file was left behind" ! leftovers slow &&
+      check "round $round of a batch of jobs ended by SIGTERM: an image mangled" each_old_or_fixed slow
+  done
+
   # Changed or replaced by someone else while apply wrote: refused, and that change stays.
   for change in touch replace; do
     rm -rf slow && mkdir slow && truncate -s 200M slow/big.bin
