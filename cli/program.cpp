@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@
 #include "cuxsum/image/builtin_plugin.h"
 #include "cuxsum/image/plugin.h"
 #include "path_facts.h"
-#include "plugin/plugin_loader.h"
+#include "plugin/isolated_plugin.h"
+#include "plugin/plugin_host.h"
 #include "plugin/shared_plugin.h"
 #include "report/report.h"
 
@@ -98,14 +100,19 @@ int execute(const Invocation& run) {
         return code;
     }
 
-    // Several jobs share the built-in plug-in through its lock; one job calls it as it is.
+    // The built-in plug-in runs here, shared by several jobs through its lock; a plug-in file
+    // runs in a process of its own (and alone), so that whatever it does cannot end or stall
+    // this one.
     cuxsum::image::PluginFunctions plugin =
         jobs > 1 ? cuxsum::cli::sharedBuiltInPlugin() : cuxsum::image::builtInPlugin();
+    std::unique_ptr<cuxsum::cli::IsolatedPlugin> apart;
     if (!run.pluginPath.empty()) {
         std::string error;
-        if (!cuxsum::cli::loadPlugin(run.pluginPath, &plugin, &error)) {
-            return report.runFailure(cuxsum::cli::kExitFile, error);
-        }
+        int code = 0;
+        apart =
+            cuxsum::cli::IsolatedPlugin::start(run.pluginPath, run.pluginTimeout, &error, &code);
+        if (apart == nullptr) return report.runFailure(code, error);
+        plugin = apart->functions();
     }
     switch (run.command) {
         case CommandName::kInfo: {
@@ -134,6 +141,7 @@ int execute(const Invocation& run) {
 }  // namespace
 
 int cuxsum::cli::runProgram(std::vector<std::string> words) {
+    if (isPluginHostCall(words)) return runPluginHost(words);
     const Utf8Console console;
     ProgramWords program(std::move(words));
     const bool dropped = program.startedWithoutCommand();

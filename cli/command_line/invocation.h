@@ -27,6 +27,7 @@ struct Invocation {
     std::vector<std::string> files;  // the images, or stack's one dump
     std::string pluginPath;          // --plugin, "" for the built-in one
     unsigned jobs = 0;               // --jobs, 0 for the default
+    double pluginTimeout = 10;       // --plugin-timeout: seconds each call of it may take
     ApplyOptions apply;              // apply's; verify reads apply.request
     StackOptions stack;
     ExtractOptions extract;

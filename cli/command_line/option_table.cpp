@@ -66,6 +66,37 @@ std::string jobsCheck(const std::string& text) {
     return "'" + text + "' is not a number of jobs from 1 to " + std::to_string(kMostJobs);
 }
 
+// Seconds as digits with at most one decimal point ("10", "0.5"), read without the locale.
+constexpr double kMostSeconds = 86400;
+bool parseSeconds(const std::string& text, double* seconds) {
+    double value = 0, scale = 1;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10 + (c - '0');
+            }
+            if (value > kMostSeconds) return false;
+        } else {
+            return false;
+        }
+    }
+    *seconds = value;
+    return digits && value > 0;
+}
+
+std::string secondsCheck(const std::string& text) {
+    double seconds = 0;
+    if (parseSeconds(text, &seconds)) return "";
+    return "'" + text + "' is no time in seconds above 0 and at most 86400 (as 10 or 0.5)";
+}
+
 // Where a request address lands: its field, and that it was given.
 template <size_t kField>
 void takeAddress(Invocation*, OptionValues* values, std::string text) {
@@ -178,6 +209,10 @@ const OptionSpec kOptions[] = {
      [](Invocation* run, OptionValues*, std::string v) {
          run->jobs = static_cast<unsigned>(std::stoul(v));
      }},
+    {"--plugin-timeout", kInfo | kApply | kVerify | kStack, "SECONDS",
+     "How long each call of a --plugin file may take before it is stopped (default 10)",
+     secondsCheck, "", false, false, nullptr,
+     [](Invocation* run, OptionValues*, std::string v) { parseSeconds(v, &run->pluginTimeout); }},
     {"--quiet", kReports, nullptr, "Print only problems and errors", nullptr, "", false, false,
      nullptr, [](Invocation*, OptionValues* values, std::string) { values->quiet = true; }},
     {"--json", kReports, nullptr, "Print one JSON object for the whole run on standard output",

@@ -12,6 +12,7 @@
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
+#include "plugin/plugin_failure.h"
 #include "report/calculation_report.h"
 #include "report/fix_report.h"
 
@@ -68,15 +69,27 @@ int runCalculation(Report& report, const image::PluginFunctions& plugin, const s
                                                         c->request, &writes)
                                 : image::runSettledInPlace(plugin, c->before(), c->bytes.working(),
                                                            c->request, &writes);
+        c->methodName = image::methodName(plugin, c->request.method);
     } catch (const std::bad_alloc&) {
         return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
+    } catch (const PluginFailure& failure) {
+        // A plug-in file that crashed, exited, hung or touched memory outside the image: the
+        // call left no result, and whatever it left in the image is dropped with it.
+        recordCalculation(report, *c);
+        if (report.entryWanted()) {
+            for (const char* unknown : {"calls", "changing_calls", "settled", "checksum_after"}) {
+                report.entry().erase(unknown);
+            }
+            report.entry()["plugin_failure"] = failure.facts();
+        }
+        return report.fileError(kExitRefused,
+                                std::string(failure.what()) + "; nothing was written");
     }
     // A map follows its file: a result is only the file's while the file stayed as it was.
     if (c->bytes.changedSinceRead()) {
         return report.fileErrorNamed(kExitFile,
                                      "cannot read '" + file + "': it changed while it was read");
     }
-    c->methodName = image::methodName(plugin, c->request.method);
     recordCalculation(report, *c);
     if (c->outcome.result != CUXSUM_S_OK) {
         report.entry()["plugin_result"] = image::hexResult(c->outcome.result);

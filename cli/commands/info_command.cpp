@@ -8,6 +8,7 @@
 #include "commands/exit_codes.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/text.h"
+#include "plugin/plugin_failure.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -73,9 +74,8 @@ int recordInfo(Report& report, const image::PluginFunctions& plugin,
     return kExitOk;
 }
 
-}  // namespace
-
-int runInfo(Report& report, const image::PluginFunctions& plugin) {
+// The description, as the plug-in gives it.
+int describePlugin(Report& report, const image::PluginFunctions& plugin) {
     ChecksumPluginInfo info;
     std::memset(&info, 0, sizeof info);
     info.structSize = CUXSUM_PLUGIN_INFO_SIZE;
@@ -110,6 +110,19 @@ int runInfo(Report& report, const image::PluginFunctions& plugin) {
                      field(method.info.description).c_str());
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int runInfo(Report& report, const image::PluginFunctions& plugin) {
+    try {
+        return describePlugin(report, plugin);
+    } catch (const PluginFailure& failure) {
+        report.error(failure.what());
+        report.runFacts()["error"] = failure.what();
+        report.runFacts()["plugin_failure"] = failure.facts();
+        return kExitRefused;
+    }
 }
 
 }  // namespace cuxsum::cli

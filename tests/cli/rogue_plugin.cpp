@@ -1,8 +1,14 @@
 // rogue_plugin.cpp: plug-in files that report success but whose result must not be trusted, for
 // the file-safety suite. Built twice: ROGUE_SCRIBBLES zeroes every byte before the store place
 // besides writing the checksum; otherwise the checksum byte moves on every call, so that the
-// image never settles.
+// image never settles. Either misbehaves worse when ROGUE_FAULT names how, in the entry-point call
+// that ROGUE_FAULT_CALL counts (the first by default): it exits, crashes, aborts, raises SIGBUS,
+// never returns, or writes just past or before the image.
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cuxsum.h"
 
@@ -12,7 +18,41 @@
 #define ROGUE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+namespace {
+
+int callsMade = 0;
+
+// Does what ROGUE_FAULT says when this call is the one ROGUE_FAULT_CALL names.
+void misbehave(const ChecksumCalculation* c) {
+    const char* fault = std::getenv("ROGUE_FAULT");
+    const char* when = std::getenv("ROGUE_FAULT_CALL");
+    ++callsMade;
+    if (fault == nullptr || callsMade != (when != nullptr ? std::atoi(when) : 1)) return;
+    const std::string how = fault;
+    // Addresses the compiler cannot see through, so that each access is made as written.
+    volatile uintptr_t nowhere = 16;
+    volatile bool forever = true;
+    if (how == "exit") std::exit(0);
+    if (how == "crash") *reinterpret_cast<volatile int*>(nowhere) = 1;
+    if (how == "abort") std::abort();
+#if defined(SIGBUS)
+    if (how == "sigbus") std::raise(SIGBUS);
+#endif
+    if (how == "loop") {
+        while (forever) {
+        }
+    }
+    if (c != nullptr && c->data != nullptr) {
+        volatile uint8_t* const image = c->data;
+        if (how == "overrun") image[c->dataSize] = image[c->dataSize + 1] = 0x55;
+        if (how == "underrun") image[-1] = image[-2] = 0x55;
+    }
+}
+
+}  // namespace
+
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumPluginInfo(ChecksumPluginInfo* info) {
+    misbehave(nullptr);
     if (info == nullptr || info->structSize != CUXSUM_PLUGIN_INFO_SIZE) return CUXSUM_E_INVALIDARG;
     info->headerCode = 1;
     info->checksumCount = 2;
@@ -21,6 +61,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumPluginInfo(ChecksumPluginIn
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t index, ChecksumInfo* info) {
+    misbehave(nullptr);
     if (info == nullptr || info->structSize != CUXSUM_CHECKSUM_INFO_SIZE)
         return CUXSUM_E_INVALIDARG;
     if (index > 1) return CUXSUM_E_INVALID_INDEX;
@@ -30,6 +71,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t index, Checks
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXCalculateChecksum(const ChecksumCalculation* c) {
+    misbehave(c);
     if (c == nullptr || c->data == nullptr || c->storeAddress >= c->dataSize ||
         c->regionEnd >= c->dataSize) {
         return CUXSUM_E_INVALIDARG;
@@ -50,6 +92,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXCalculateChecksum(const ChecksumCalcul
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetLastErrorMessage(char* buffer, int32_t length) {
+    misbehave(nullptr);
     if (length > 0 && buffer != nullptr) buffer[0] = '\0';
     return CUXSUM_S_OK;
 }

@@ -9,12 +9,6 @@ on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/tool_harness.sh"
 
-# json_check PYTHON-EXPRESSION NAME: the expression, over the parsed ./out as `run`, must hold.
-json_check() {
-  check "$2: the JSON fails: $1" \
-    python3 -c 'import json, sys; run = json.load(open("out")); sys.exit(0 if eval(sys.argv[1]) else 1)' "$1"
-}
-
 "$make_sample" bad.bin
 cp bad.bin good.bin
 cuxsum apply good.bin

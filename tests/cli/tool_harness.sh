@@ -44,6 +44,11 @@ cuxsum() {
 }
 expect_rc() { check "$2: exit $rc, expected $1" [ "$rc" -eq "$1" ]; }
 expect_text() { check "$3: $1 lacks '$2'" grep -qF -- "$2" "$1"; }
+# json_check PYTHON-EXPRESSION NAME: the expression, over the parsed ./out as `run`, must hold.
+json_check() {
+  check "$2: the JSON fails: $1" \
+    python3 -c 'import json, sys; run = json.load(open("out")); sys.exit(0 if eval(sys.argv[1]) else 1)' "$1"
+}
 byte_at() { od -An -tx1 -j "$(($2))" -N 1 "$1" | tr -d ' \n'; }
 # blank_half OUT: 16 KiB of 0xFF, an erased EPROM half.
 blank_half() { head -c 16384 /dev/zero | tr '\0' '\377' >"$1"; }

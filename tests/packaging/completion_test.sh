@@ -89,7 +89,7 @@ cases=(
   'cuxsum apply --s|--single-call --start --store|='
   'cuxsum apply -o||='
   'cuxsum apply -- -|-odd.bin|='
-  'cuxsum info |--help --json --plugin|--help --json --plugin -h'
+  'cuxsum info |--help --json --plugin --plugin-timeout|--help --json --plugin --plugin-timeout -h'
   'cuxsum compare --|--help --json --quiet|='
   'cuxsum compare d|dump.bin|='
   'cuxsum stack dump.bin --half |lower upper|='
