@@ -82,6 +82,10 @@ class ImageFile {
     // lock on it to end. On failure returns false with `error` naming the file and the reason.
     bool read(const std::string& path, Use use, std::vector<uint8_t>* bytes, std::string* error);
 
+    // After a failed read(): whether it was a refusal that --force lets through (an update of a
+    // file without any write permission), so that it counts as a usage error, as the others do.
+    bool neededForce() const { return neededForce_; }
+
     // Reads the regular file at `path` for looking at, as read() with kRead does, without a
     // copy: mapped where the system maps it, else read into memory. Holds nothing afterwards.
     bool read(const std::string& path, ImageBytes* bytes, std::string* error);
@@ -94,6 +98,7 @@ class ImageFile {
   private:
     struct Held;
     std::unique_ptr<Held> held_;
+    bool neededForce_ = false;
 };
 
 // A file that a result goes to (--output, stack's chip), looked at before the result is made and
@@ -121,9 +126,14 @@ class ResultFile {
     bool write(ByteView bytes, WriteWarnings* warnings, std::string* error,
                const SourceCheck& source = nullptr);
 
+    // After a failed write(): whether it was a refusal that --force lets through (a file that
+    // appeared at the new name meanwhile).
+    bool neededForce() const { return neededForce_; }
+
   private:
     struct Held;
     std::unique_ptr<Held> held_;
+    bool neededForce_ = false;
 };
 
 // ResultFile's open and write in one step; what needs `force` without it is an error.

@@ -45,7 +45,10 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
     std::string error;
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
-    if (!read) return report.fileErrorNamed(kExitFile, error);
+    if (!read) {
+        return report.fileErrorNamed(path != "-" && file->neededForce() ? kExitUsage : kExitFile,
+                                     error);
+    }
     *shape = image::RecordShape{};
     image::RecordRead decoded;
     const int status = decodeRecords(report, path, *bytes, &decoded);

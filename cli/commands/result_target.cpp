@@ -55,7 +55,10 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
                                     : file_.write(bytes, &warnings, &error, source);
     hold.unlock();
     for (const std::string& text : warnings) report.warning(text);
-    if (!written) return report.fileErrorNamed(kExitFile, error);
+    if (!written) {
+        const bool neededForce = !toStandardOutput_ && inPlace_ == nullptr && file_.neededForce();
+        return report.fileErrorNamed(neededForce ? kExitUsage : kExitFile, error);
+    }
     const std::string why = toStandardOutput_ && source ? source() : "";
     if (!why.empty()) {
         return report.fileErrorNamed(

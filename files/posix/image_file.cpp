@@ -29,6 +29,7 @@ ImageFile::~ImageFile() = default;
 bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* bytes,
                      std::string* error) {
     held_.reset();
+    neededForce_ = false;
     auto held = std::make_unique<Held>();
     held->path = path;
     const bool update = use != Use::kRead;
@@ -51,6 +52,7 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
         }
     }
     if (!problem.empty()) {
+        neededForce_ = update && problem == writeProtectedReason();
         *error = (update ? "cannot update '" : "cannot read '") + path + "': " + problem;
         return false;
     }

@@ -73,12 +73,13 @@ bool unchangedSince(const struct stat& before, const struct stat& now) {
            sameTimes(before.st_ctim, now.st_ctim);
 }
 
+std::string writeProtectedReason() {
+    return "it is write-protected (no one has write permission); --force replaces it all the "
+           "same; it was left as it was";
+}
+
 std::string writeProtection(const Place& place, const struct stat& info, bool force) {
-    if ((info.st_mode & 0222) == 0) {
-        if (force) return "";
-        return "it is write-protected (no one has write permission); --force replaces it all the "
-               "same; it was left as it was";
-    }
+    if ((info.st_mode & 0222) == 0) return force ? "" : writeProtectedReason();
     if (::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) == 0) return "";
     return std::string("you may not write to it (") + std::strerror(errno) +
            "); it was left as it was";

@@ -36,6 +36,8 @@ bool unchangedSince(const struct stat& before, const struct stat& now);
 // file without any write permission is refused even to root, as rm asks before removing one,
 // unless `force`.
 std::string writeProtection(const Place& place, const struct stat& info, bool force);
+// The refusal of a file without any write permission, the one that force lets through.
+std::string writeProtectedReason();
 
 // Reads `size` bytes from the start of the file: "" or why not.
 std::string readWhole(int fd, size_t size, std::vector<uint8_t>* bytes);

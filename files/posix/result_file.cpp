@@ -104,6 +104,7 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
 
 bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* error,
                        const SourceCheck& source) {
+    neededForce_ = false;
     if (!held_) {
         *error = "cannot write a result whose target was not looked at";
         return false;
@@ -121,6 +122,7 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         if (!appeared) return false;
         if (!held.force) {
             *error += " (--force replaces it)";
+            neededForce_ = true;
             return false;
         }
         // The user allowed replacing: the newcomer is locked like any existing file, so that the

@@ -78,6 +78,7 @@ ResultFile::Opened ResultFile::open(const std::string& path, bool force, std::st
 
 bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* error,
                        const SourceCheck& source) {
+    neededForce_ = false;
     if (!held_) {
         *error = "cannot write a result whose target was not looked at";
         return false;
@@ -95,6 +96,7 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
         if (placed == Placed::kFailed) return false;
         if (!held.force) {
             *error += " (--force replaces it)";
+            neededForce_ = true;
             return false;
         }
         // The user allowed replacing: the newcomer is held like any existing file, so that the

@@ -32,13 +32,14 @@ cp sample.bin expected.bin
 cuxsum apply expected.bin "${request[@]}"
 expect_rc 0 "making the expected result" || exit 1
 
-# refused NAME FILE TEXT ARGS...: apply must exit 4 saying TEXT and leave FILE exactly as it was.
+# refused NAME FILE TEXT ARGS...: apply must exit 4 (or $refusal_rc: 2 for a refusal that --force
+# passes) saying TEXT and leave FILE exactly as it was.
 refused() {
   local name=$1 file=$2 text=$3 before
   shift 3
   before=$(snap "$file")
   cuxsum apply "$@"
-  expect_rc 4 "$name" && expect_text err "$text" "$name" || return
+  expect_rc "${refusal_rc:-4}" "$name" && expect_text err "$text" "$name" || return
   check "$name: $file changed: $before -> $(snap "$file")" [ "$(snap "$file")" = "$before" ]
   check "$name: a temporary file was left behind" ! leftovers
 }
@@ -148,17 +149,17 @@ if [ $on_wine = no ]; then
     me=$([ -n "$user" ] && echo "$user" || id -un)
     mkdir -m 0777 mine
     [ -n "$user" ] && chown "$user:" mine
-    # NAME | owner:group | mode | what the refusal says
-    while IFS='|' read -r name owner mode text; do
+    # NAME | owner:group | mode | what the refusal says | exit (2: --force passes it)
+    while IFS='|' read -r name owner mode text code; do
       f=mine/$(echo "$name" | tr ' ' -).bin
       cp sample.bin "$f" && chmod "$mode" "$f"
       [ -n "$user" ] && chown "${owner//USER/$user}" "$f"
-      refused "$name" "$f" "$text" "$f" "${request[@]}"
+      refusal_rc=$code refused "$name" "$f" "$text" "$f" "${request[@]}"
     done <<EOF
-write-protected file|USER:USER|0444|write-protected
-someone else's read-only file|root:root|0644|may not write
-someone else's file|root:root|0666|owner
-a group the user is not in|USER:root|0664|owner
+write-protected file|USER:USER|0444|write-protected|2
+someone else's read-only file|root:root|0644|may not write|4
+someone else's file|root:root|0666|owner|4
+a group the user is not in|USER:root|0664|owner|4
 EOF
     cp sample.bin mine/target.bin && chmod 0644 mine/target.bin && [ -n "$user" ] && chown root: mine/target.bin
     refused "someone else's --output" mine/target.bin "may not write" sample.bin "${request[@]}" --output mine/target.bin --force
@@ -178,7 +179,7 @@ fi
 # --- root too leaves a file without write permission alone, unless --force
 if [ $on_wine = no ] && [ $is_root = yes ]; then
   cp sample.bin root-ro.bin && chmod 0444 root-ro.bin
-  refused "write-protected file, as root" root-ro.bin "write-protected" root-ro.bin "${request[@]}"
+  refusal_rc=2 refused "write-protected file, as root" root-ro.bin "write-protected" root-ro.bin "${request[@]}"
   cuxsum apply root-ro.bin "${request[@]}" --force
   expect_rc 0 "write-protected file, forced" &&
     check "forced write-protected file: $(stat -c %a root-ro.bin)" [ "$(stat -c %a root-ro.bin)" = 444 ] &&
@@ -588,7 +589,7 @@ if [ $on_wine = no ]; then
     wait $pid
     rc=$?
     if [ $forced = no ]; then
-      expect_rc 4 "a file appearing at --output" && expect_text err "appeared" "appearing --output" &&
+      expect_rc 2 "a file appearing at --output" && expect_text err "appeared" "appearing --output" &&
         check "a file appearing at --output was replaced" [ "$(cat slow/new.bin)" = precious ] &&
         check "a file appearing at --output: a temporary file was left behind" ! leftovers slow
     else
