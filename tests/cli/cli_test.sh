@@ -120,7 +120,14 @@ fresh img.bin
 io_failure "output in a missing folder" "no/such/out.bin" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output no/such/out.bin
 check "a failed output changed the input" cmp -s img.bin sample.bin
 fresh img.bin
-io_failure "full disk" "/dev/full" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output /dev/full
+if [ $on_wine = no ]; then
+  io_failure "full disk" "/dev/full" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output /dev/full
+else
+  # To the Windows tool under Wine /dev/full is no device: its name is found taken only at the
+  # move, as a file that appeared meanwhile would be, which is --force's to replace.
+  cuxsum apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output /dev/full
+  expect_rc 2 "/dev/full under Wine" && expect_text err "appeared" "/dev/full under Wine"
+fi
 check "/dev/full: the input changed" cmp -s img.bin sample.bin &&
   check "/dev/full was replaced" [ -c /dev/full ]
 truncate -s 4G huge.bin

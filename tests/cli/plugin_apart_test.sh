@@ -3,9 +3,10 @@
 # told for what it was: an exit, a crash, an abort, a call that never returns, a write just past
 # or before the image. Each is exit 3 with its own words, valid JSON with --json, the target
 # unchanged, no temporary left and the lock let go for the next run.
-# Usage: plugin_apart_test.sh TOOL SAMPLE-SCRIPT ROGUE-PLUGIN [EMULATOR]
+# Usage: plugin_apart_test.sh TOOL SAMPLE-SCRIPT ROGUE-PLUGIN PLUGIN [EMULATOR]
+#   PLUGIN is the plug-in library itself, the one built into the tool.
 set -uo pipefail
-tool=$1 make_sample=$2 rogue=$3 emulator=${4:-}
+tool=$1 make_sample=$2 rogue=$3 plugin=$4 emulator=${5:-}
 on_wine=$([ -n "$emulator" ] && echo yes || echo no)
 
 source "$(dirname "$0")/tool_harness.sh"
@@ -82,6 +83,22 @@ expect_rc 3 "a batch after an exit" &&
 ROGUE_FAULT=exit cuxsum info --plugin "$rogue" --json
 expect_rc 3 "info with a plug-in that exits" &&
   json_check "run['plugin_failure']['entry_point'] == 'ORVXGetChecksumPluginInfo' and 'exit code 0' in run['error']" "info with a plug-in that exits"
+
+# The plug-in itself, run apart, says and does what the built-in one does: the records come back
+# whole, and so do a refusal's result and last-error text.
+while IFS='|' read -r name args; do
+  read -ra words <<<"$args"
+  cuxsum "${words[@]}" --json
+  built_in=$(cat out) built_in_rc=$rc
+  cuxsum "${words[@]}" --json --plugin "$plugin"
+  check "$name: through its process, exit $rc and $(cat out); built in, exit $built_in_rc and $built_in" \
+    [ "$rc" = "$built_in_rc" ] && [ "$(cat out)" = "$built_in" ]
+done <<EOF_CASES
+info|info
+verify|verify sample.bin
+verify, method 1|verify odd.bin --method 1 --start 0x4000 --end 0x4E1F --store 0x4E1F
+a refused region|apply odd.bin --method 0 --start 0 --end 0x10000 --store 0 --force
+EOF_CASES
 
 # A plug-in that loads and answers goes on working through its process: its result is the
 # built-in one's.
