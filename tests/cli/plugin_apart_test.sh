@@ -79,6 +79,19 @@ ROGUE_FAULT=exit cuxsum verify one.bin two.bin --plugin "$rogue" --json
 expect_rc 3 "a batch after an exit" &&
   json_check "[f['plugin_failure']['call'] for f in run['files']] == [1, 1]" "a batch after an exit"
 
+# A plug-in that misbehaves while it is loaded, before any call: the run stops before any file.
+# FAULT | TEXT | WHERE
+while IFS='|' read -r fault text where; do
+  [ "$where" = posix ] && [ $on_wine = yes ] && continue
+  ROGUE_FAULT=$fault ROGUE_FAULT_CALL=0 cuxsum apply rogue.bin --plugin "$rogue" --plugin-timeout 1 --json
+  expect_rc 3 "a plug-in that does '$fault' while loaded" &&
+    json_check "run['exit_code'] == 3 and run['files'] == [] and run['error'] == '$text'" "a plug-in that does '$fault' while loaded"
+done <<EOF_CASES
+exit|the plug-in ended its process with exit code 0 while it was loaded|all
+crash|the plug-in crashed with SIGSEGV while it was loaded|posix
+loop|the plug-in did not finish loading within 1 s and was stopped|all
+EOF_CASES
+
 # info, whose first call is the description's.
 ROGUE_FAULT=exit cuxsum info --plugin "$rogue" --json
 expect_rc 3 "info with a plug-in that exits" &&

@@ -2,8 +2,8 @@
 // the file-safety suite. Built twice: ROGUE_SCRIBBLES zeroes every byte before the store place
 // besides writing the checksum; otherwise the checksum byte moves on every call, so that the
 // image never settles. Either misbehaves worse when ROGUE_FAULT names how, in the entry-point call
-// that ROGUE_FAULT_CALL counts (the first by default): it exits, crashes, aborts, raises SIGBUS,
-// never returns, or writes just past or before the image.
+// that ROGUE_FAULT_CALL counts (the first by default; 0 while the library is loaded): it exits,
+// crashes, aborts, raises SIGBUS, never returns, or writes just past or before the image.
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +22,11 @@ namespace {
 
 int callsMade = 0;
 
-// Does what ROGUE_FAULT says when this call is the one ROGUE_FAULT_CALL names.
-void misbehave(const ChecksumCalculation* c) {
+// Does what ROGUE_FAULT says when call `call` is the one ROGUE_FAULT_CALL names.
+void misbehave(const ChecksumCalculation* c, int call) {
     const char* fault = std::getenv("ROGUE_FAULT");
     const char* when = std::getenv("ROGUE_FAULT_CALL");
-    ++callsMade;
-    if (fault == nullptr || callsMade != (when != nullptr ? std::atoi(when) : 1)) return;
+    if (fault == nullptr || call != (when != nullptr ? std::atoi(when) : 1)) return;
     const std::string how = fault;
     // Addresses the compiler cannot see through, so that each access is made as written.
     volatile uintptr_t nowhere = 16;
@@ -49,10 +48,13 @@ void misbehave(const ChecksumCalculation* c) {
     }
 }
 
+// Call 0: while the library is loaded, before any entry point is called.
+const bool loaded = (misbehave(nullptr, 0), true);
+
 }  // namespace
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumPluginInfo(ChecksumPluginInfo* info) {
-    misbehave(nullptr);
+    misbehave(nullptr, ++callsMade);
     if (info == nullptr || info->structSize != CUXSUM_PLUGIN_INFO_SIZE) return CUXSUM_E_INVALIDARG;
     info->headerCode = 1;
     info->checksumCount = 2;
@@ -61,7 +63,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumPluginInfo(ChecksumPluginIn
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t index, ChecksumInfo* info) {
-    misbehave(nullptr);
+    misbehave(nullptr, ++callsMade);
     if (info == nullptr || info->structSize != CUXSUM_CHECKSUM_INFO_SIZE)
         return CUXSUM_E_INVALIDARG;
     if (index > 1) return CUXSUM_E_INVALID_INDEX;
@@ -71,7 +73,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetChecksumInfo(uint32_t index, Checks
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXCalculateChecksum(const ChecksumCalculation* c) {
-    misbehave(c);
+    misbehave(c, ++callsMade);
     if (c == nullptr || c->data == nullptr || c->storeAddress >= c->dataSize ||
         c->regionEnd >= c->dataSize) {
         return CUXSUM_E_INVALIDARG;
@@ -92,7 +94,7 @@ ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXCalculateChecksum(const ChecksumCalcul
 }
 
 ROGUE_EXPORT CuxsumResult CUXSUM_CALL ORVXGetLastErrorMessage(char* buffer, int32_t length) {
-    misbehave(nullptr);
+    misbehave(nullptr, ++callsMade);
     if (length > 0 && buffer != nullptr) buffer[0] = '\0';
     return CUXSUM_S_OK;
 }
