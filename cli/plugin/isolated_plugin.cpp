@@ -170,8 +170,11 @@ struct Session {
         }
         switch (static_cast<ReplyKind>(reply.kind)) {
             case ReplyKind::kAnswer:
-            case ReplyKind::kLoadRefused:
                 break;
+            case ReplyKind::kLoadRefused:
+                if (op == PluginOp::kLoad) break;
+                fail("the plug-in's process sent no answer the tool knows " + when(op),
+                     facts("link", op));
             case ReplyKind::kFault:
                 failOutside(op, reply.faultOffset, static_cast<FaultAccess>(reply.faultAccess));
             case ReplyKind::kCrash: {

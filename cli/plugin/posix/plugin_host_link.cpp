@@ -135,8 +135,9 @@ class PosixHostLink : public HostLink {
     void armFaults(const uint8_t* image, uint64_t size) override {
         watch.image = image;
         watch.size = size;
-        watch.low = reserved_;
-        watch.high = reserved_ == nullptr ? nullptr : reserved_ + reservedSize_;
+        // Without an image there are no guards of its to watch.
+        watch.low = image == nullptr ? nullptr : reserved_;
+        watch.high = image == nullptr ? nullptr : reserved_ + reservedSize_;
         struct sigaction action {};
         action.sa_sigaction = onFault;
         action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND | SA_NODEFER);

@@ -160,8 +160,9 @@ class WindowsHostLink : public HostLink {
     void armFaults(const uint8_t* image, uint64_t size) override {
         watch.image = image;
         watch.size = size;
-        watch.low = base_;
-        watch.high = base_ == nullptr ? nullptr : base_ + total_;
+        // Without an image there are no guards of its to watch.
+        watch.low = image == nullptr ? nullptr : base_;
+        watch.high = image == nullptr ? nullptr : base_ + total_;
         watch.armed = 1;
     }
 
