@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kSlackByte = 0xA5;
 // After its link closed, a process is given this long to be seen to end.
 constexpr double kMostEndWait = 5.0;
+// A host process's own start (under Wine, a Windows process's) on a loaded system.
+constexpr double kMostStartWait = 60.0;
 
 const char* entryPointName(PluginOp op) {
     switch (op) {
@@ -208,6 +210,14 @@ struct Session {
         process = PluginProcess::start(&why);
         *refused = process == nullptr;
         if (process == nullptr) return "cannot start a process for plug-in '" + path + "': " + why;
+        PluginReply ready;
+        if (process->receive(&ready, sizeof ready, kMostStartWait) !=
+                PluginProcess::Received::kAll ||
+            static_cast<ReplyKind>(ready.kind) != ReplyKind::kAnswer) {
+            process->stop();
+            process.reset();
+            return "cannot start a process for plug-in '" + path + "': it did not start";
+        }
         calls = 0;
         PluginRequest request;
         request.op = static_cast<uint32_t>(PluginOp::kLoad);

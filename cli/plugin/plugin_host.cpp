@@ -84,6 +84,10 @@ int runPluginHost(const std::vector<std::string>& words) {
         std::fprintf(stderr, "cuxsum: %s\n", why.c_str());
         return 2;
     }
+    // Started: what follows is the plug-in's time.
+    PluginReply ready;
+    ready.kind = static_cast<uint32_t>(ReplyKind::kAnswer);
+    if (!reply(*link, ready)) return 0;
     image::PluginFunctions plugin;
     PluginRequest request;
     std::string text;

@@ -18,6 +18,8 @@ constexpr const char* kPluginHostWord = "::plugin-host::";
 // refusal, both far shorter in practice.
 constexpr int32_t kMostLinkText = 64 * 1024;
 
+// A host that has started sends one kAnswer before any request, so that its own start, however
+// slow the system, is not counted against the plug-in's time. Then each request has its reply.
 enum class PluginOp : uint32_t {
     kLoad = 1,      // text: the plug-in's path; the reply says whether it was loaded
     kPluginInfo,    // ORVXGetChecksumPluginInfo

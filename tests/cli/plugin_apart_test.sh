@@ -113,13 +113,15 @@ verify, method 1|verify odd.bin --method 1 --start 0x4000 --end 0x4E1F --store 0
 a refused region|apply odd.bin --method 0 --start 0 --end 0x10000 --store 0 --force
 EOF_CASES
 
-# A plug-in that loads and answers goes on working through its process: its result is the
-# built-in one's.
+# What a call writes in the shared image comes back into the file: the rogue plug-in's one call
+# moves the checksum byte up by one.
 cp sample.bin plain.bin && cp sample.bin apart.bin
-cuxsum apply plain.bin
-cuxsum apply apart.bin --plugin "$rogue" --single-call
-expect_rc 0 "a well-behaved call through the process" &&
-  check "the process's call wrote the plug-in's checksum" [ "$(byte_at apart.bin 0x3FEB)" != "$(byte_at sample.bin 0x3FEB)" ]
+cuxsum apply apart.bin --plugin "$rogue" --single-call --plugin-timeout 2.5
+expect_rc 0 "a call through the process" &&
+  check "the call through the process wrote $(byte_at apart.bin 0x3FEB) at 0x3FEB" \
+    [ "$(byte_at apart.bin 0x3FEB)" = "$(printf '%02x' $((0x$(byte_at sample.bin 0x3FEB) + 1)))" ] &&
+  check "the call through the process changed more than its byte" \
+    cmp -s <(head -c $((0x3FEB)) apart.bin) <(head -c $((0x3FEB)) sample.bin)
 
 # The time limit is an option with a checked value.
 for value in 0 -1 abc 1.2.3 86401; do
