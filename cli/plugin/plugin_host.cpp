@@ -14,6 +14,18 @@
 namespace cuxsum::cli {
 namespace {
 
+// Faults watched for during a call; with no image, only so that they end the process.
+class CallWatch {
+  public:
+    explicit CallWatch(HostLink& link) : link_(link) { link_.armFaults(nullptr, 0); }
+    ~CallWatch() { link_.disarmFaults(); }
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+  private:
+    HostLink& link_;
+};
+
 bool reply(HostLink& link, PluginReply answer, const std::string& text = "") {
     answer.textLength = static_cast<uint32_t>(text.size());
     return link.write(&answer, sizeof answer) && link.write(text.data(), text.size());
@@ -31,6 +43,9 @@ bool serve(HostLink& link, const image::PluginFunctions& plugin, const PluginReq
     PluginReply answer;
     answer.kind = static_cast<uint32_t>(ReplyKind::kAnswer);
     answer.record = request.record;
+    // A crash away from any image ends the process by its signal all the same, whatever handler
+    // the program would have had for it.
+    const CallWatch watch(link);
     switch (static_cast<PluginOp>(request.op)) {
         case PluginOp::kPluginInfo:
             answer.result =
@@ -51,7 +66,6 @@ bool serve(HostLink& link, const image::PluginFunctions& plugin, const PluginReq
             record.data = image;
             link.armFaults(image, image == nullptr ? 0 : record.dataSize);
             answer.result = plugin.calculate(request.recordAbsent ? nullptr : &record);
-            link.disarmFaults();
             record.data = nullptr;
             return reply(link, answer);
         }
@@ -98,15 +112,20 @@ int runPluginHost(const std::vector<std::string>& words) {
         return 2;
     }
     std::string error;
-    if (!loadPlugin(text, &plugin, &error)) {
+    bool loaded = false;
+    {
+        const CallWatch watch(*link);
+        loaded = loadPlugin(text, &plugin, &error);
+    }
+    if (!loaded) {
         PluginReply refused;
         refused.kind = static_cast<uint32_t>(ReplyKind::kLoadRefused);
         reply(*link, refused, error);
         return 0;
     }
-    PluginReply loaded;
-    loaded.kind = static_cast<uint32_t>(ReplyKind::kAnswer);
-    if (!reply(*link, loaded)) return 0;
+    PluginReply answer;
+    answer.kind = static_cast<uint32_t>(ReplyKind::kAnswer);
+    if (!reply(*link, answer)) return 0;
     while (link->read(&request, sizeof request)) {
         if (!readText(*link, request.textLength, &text)) return 2;
         if (!serve(*link, plugin, request, text)) return 2;

@@ -29,7 +29,8 @@ class HostLink {
     virtual uint8_t* mapImage(uint64_t token, uint64_t size) = 0;
 
     // From here until disarmFaults, a fault in the guards around the image at `image` (`size`
-    // bytes) sends a kFault reply before the process ends as the fault would end it.
+    // bytes; none when nullptr) sends a kFault reply before the process ends as the fault would
+    // end it, and any other fault ends it by its own signal or exception, told as a crash.
     virtual void armFaults(const uint8_t* image, uint64_t size) = 0;
     virtual void disarmFaults() = 0;
 };

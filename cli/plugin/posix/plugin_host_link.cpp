@@ -142,8 +142,9 @@ class PosixHostLink : public HostLink {
         action.sa_sigaction = onFault;
         action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND | SA_NODEFER);
         sigemptyset(&action.sa_mask);
-        ::sigaction(SIGSEGV, &action, nullptr);
-        ::sigaction(SIGBUS, &action, nullptr);
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+            ::sigaction(signal, &action, nullptr);
+        }
         watch.armed = 1;
     }
 
