@@ -62,6 +62,19 @@ if [ $on_wine = yes ]; then
     expect_text err "crashed with exception 0xC0000005 (access violation) in its first call" "a crash under Windows"
 fi
 
+# Every command that calls the plug-in tells it the same way; stack writes no chip.
+while IFS='|' read -r name args; do
+  read -ra words <<<"$args"
+  ROGUE_FAULT=exit cuxsum "${words[@]}" --plugin "$rogue"
+  expect_rc 3 "$name with a plug-in that exits" &&
+    expect_text err "ended its process with exit code 0 in its first call" "$name with a plug-in that exits" &&
+    check "$name with a plug-in that exits: a chip was written" [ ! -e chip.bin ]
+done <<EOF_CASES
+verify|verify sample.bin
+verify --single-call|verify sample.bin --single-call
+stack|stack sample.bin --output chip.bin
+EOF_CASES
+
 # An image that ends off a page boundary: a write just before it lands in the shared memory's
 # first page, not in a guard, and is seen there.
 head -c 20000 /dev/zero >odd.bin
