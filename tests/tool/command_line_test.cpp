@@ -64,6 +64,10 @@ TEST(CommandLine, MistakesAreUsageErrorsThatNameTheOption) {
         {"apply a.bin --output --version", "--output needs a value", OutputMode::kText},
         {"stack a.bin --output --force", "--output needs a value", OutputMode::kText},
         {"info --plugin --json", "--plugin needs a value", OutputMode::kText},
+        {"info --plugin p.so --plugin-timeout 0", "is no time in seconds", OutputMode::kText},
+        {"info --plugin p.so --plugin-timeout 1e3", "is no time in seconds", OutputMode::kText},
+        {"info --plugin p.so --plugin-timeout .", "is no time in seconds", OutputMode::kText},
+        {"info --plugin p.so --plugin-timeout 86400.5", "is no time in seconds", OutputMode::kText},
         {"apply a.bin --output", "--output needs a value", OutputMode::kText},
         {"apply a.bin --layout --json", "--layout needs a value", OutputMode::kText},
         {"apply a.bin --output=--x --json", "--output needs a value", OutputMode::kJson},
@@ -129,6 +133,14 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(run.files, std::vector<std::string>{"d.bin"});
         EXPECT_EQ(run.stack.output, "c.bin");
         EXPECT_EQ(run.pluginPath, "p.so");
+        EXPECT_EQ(run.pluginTimeout, 10.0);
+    }
+    {
+        // Read without the locale: a decimal point is a point.
+        const Invocation run =
+            readCommandLine(wordsOf("verify a.bin --plugin p.so --plugin-timeout 0.25"));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.pluginTimeout, 0.25);
     }
     {
         // After "--" every word is a file, even one that looks like an option.
