@@ -11,6 +11,12 @@ ImageBytes::~ImageBytes() = default;
 
 void ImageBytes::hold(std::vector<uint8_t> bytes) {
     maps_.reset();
+    holdDecoded(std::move(bytes));
+    decoded_ = false;
+}
+
+void ImageBytes::holdDecoded(std::vector<uint8_t> bytes) {
+    decoded_ = true;
     readBuffer_.reset();
     workingBuffer_ = bytes;
     originalBuffer_ = std::move(bytes);
@@ -21,6 +27,7 @@ void ImageBytes::hold(std::vector<uint8_t> bytes) {
 
 uint8_t* ImageBytes::roomToRead(size_t size) {
     maps_.reset();
+    decoded_ = false;
     originalBuffer_.clear();
     workingBuffer_.clear();
     readBuffer_.reset();
@@ -42,13 +49,14 @@ void ImageBytes::adopt(std::unique_ptr<Maps, LetGo> maps, uint8_t* working, cons
     workingBuffer_.clear();
     readBuffer_.reset();
     maps_ = std::move(maps);
+    decoded_ = false;
     working_ = working;
     original_ = original;
     size_ = size;
 }
 
 bool ImageBytes::write(size_t at, const uint8_t* data, size_t length) {
-    if (maps_ || at > size_ || length > size_ - at) return false;
+    if (mapped() || at > size_ || length > size_ - at) return false;
     uint8_t* const original = readBuffer_ ? readBuffer_.get() : originalBuffer_.data();
     std::memcpy(original + at, data, length);
     std::memcpy(working_ + at, data, length);

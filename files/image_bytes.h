@@ -36,6 +36,10 @@ class ImageBytes {
     uint8_t* roomToRead(size_t size);
     void read();
 
+    // Holds bytes decoded from this map's file (a programmer's text): they are the original,
+    // a copy of them the working bytes, and the map is kept only for changedSinceRead().
+    void holdDecoded(std::vector<uint8_t> bytes);
+
     // Changes held bytes, the original and the working alike, before any work on them (an edit
     // the user asked for). False for a map, whose original is the file and never written.
     bool write(size_t at, const uint8_t* data, size_t length);
@@ -46,7 +50,7 @@ class ImageBytes {
     // The bytes as read (for a map, the file as it stands); never written.
     ByteView original() const { return ByteView(original_, size_); }
     size_t size() const { return size_; }
-    bool mapped() const { return maps_ != nullptr; }
+    bool mapped() const { return maps_ != nullptr && !decoded_; }
 
     // Whether, for a map, the file changed since it was mapped (its size or times, or a page of
     // it went missing), so that the bytes may no longer be those it held. Never for buffers.
@@ -71,6 +75,7 @@ class ImageBytes {
     uint8_t* working_ = nullptr;
     const uint8_t* original_ = nullptr;
     size_t size_ = 0;
+    bool decoded_ = false;  // the bytes are buffers; the map is their source, only asked
 };
 
 }  // namespace cuxsum::files

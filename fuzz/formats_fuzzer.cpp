@@ -65,8 +65,11 @@ void checkWrittenBytes(InputReader& input) {
     shape.format = input.byte() & 1 ? image::FileFormat::kIntelHex : image::FileFormat::kSRecords;
     shape.bytesPerRecord = input.byte();
     const uint8_t flags = input.byte();
-    shape.crlf = flags & 1;
+    shape.lineEnding = static_cast<image::LineEnding>(input.byte() % 3);
     shape.finalLineEnding = flags & 2;
+    shape.encoding = static_cast<image::TextEncoding>(flags & 1 ? input.byte() % 4 : 0);
+    // An image saved at the controller's or a chip's addresses, when it is one.
+    const uint8_t base = input.byte() % 3;
     shape.addressing = static_cast<image::HexAddressing>(flags >> 2 & 3 ? (flags >> 2 & 3) - 1 : 0);
     shape.hasStart = flags & 16;
     shape.hasHeader = flags & 32;
@@ -75,8 +78,12 @@ void checkWrittenBytes(InputReader& input) {
     shape.dataType = input.byte() % 5;
     shape.start = input.raw32();
     shape.header = std::string(input.byte() % 8, static_cast<char>(flags));
-    const std::vector<uint8_t> bytes(input.rest(), input.rest() + input.restSize());
+    std::vector<uint8_t> bytes(input.rest(), input.rest() + input.restSize());
     if (bytes.empty()) return;
+    if (base) {
+        bytes.resize(0x4000, static_cast<uint8_t>(flags));
+        shape.baseAddress = base == 1 ? 0xC000 : 0x4000;
+    }
     requireReadsBack(image::writeFile(bytes, shape), bytes, shape.format);
 }
 

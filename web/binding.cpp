@@ -77,8 +77,10 @@ val shapeOf(const image::RecordShape& shape) {
     object.set("format", static_cast<int>(shape.format));
     object.set("format_name", std::string(image::fileFormatName(shape.format)));
     object.set("bytes_per_record", shape.bytesPerRecord);
-    object.set("crlf", shape.crlf);
+    object.set("line_ending", static_cast<int>(shape.lineEnding));
     object.set("final_line_ending", shape.finalLineEnding);
+    object.set("encoding", static_cast<int>(shape.encoding));
+    object.set("base_address", shape.baseAddress);
     object.set("addressing", static_cast<int>(shape.addressing));
     object.set("has_start", shape.hasStart);
     object.set("start_type", shape.startType);
@@ -96,8 +98,10 @@ image::RecordShape shapeFrom(const val& object) {
     image::RecordShape shape;
     shape.format = static_cast<image::FileFormat>(object["format"].as<int>());
     shape.bytesPerRecord = object["bytes_per_record"].as<uint32_t>();
-    shape.crlf = object["crlf"].as<bool>();
+    shape.lineEnding = static_cast<image::LineEnding>(object["line_ending"].as<int>());
     shape.finalLineEnding = object["final_line_ending"].as<bool>();
+    shape.encoding = static_cast<image::TextEncoding>(object["encoding"].as<int>());
+    shape.baseAddress = object["base_address"].as<uint32_t>();
     shape.addressing = static_cast<image::HexAddressing>(object["addressing"].as<int>());
     shape.hasStart = object["has_start"].as<bool>();
     shape.startType = object["start_type"].as<int>();

@@ -166,7 +166,8 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
                          : options.force ? files::ImageFile::Use::kForcedUpdate
                                          : files::ImageFile::Use::kUpdate;
         std::vector<uint8_t> bytes;
-        status = readImage(report, file, &source, use, &bytes, &c.shape, &fileAsRead);
+        status = readImage(report, file, &source, use, &bytes, &c.shape, options.force,
+                           &fileAsRead);
         try {
             if (status == kExitOk && edits) read = bytes;
             if (status == kExitOk) c.bytes.hold(std::move(bytes));
@@ -174,7 +175,7 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
             status = report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
         }
     } else {
-        status = readImage(report, file, &c.bytes, &c.shape);
+        status = readImage(report, file, &c.bytes, &c.shape, options.force);
     }
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);

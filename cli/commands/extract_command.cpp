@@ -64,7 +64,8 @@ int runExtract(Report& report, const std::string& file, const ExtractOptions& op
     std::vector<uint8_t> bytes;
     image::RecordShape shape;
     files::ImageFile source;
-    const int read = readImage(report, file, &source, files::ImageFile::Use::kRead, &bytes, &shape);
+    const int read = readImage(report, file, &source, files::ImageFile::Use::kRead, &bytes, &shape,
+                               options.force);
     if (read != kExitOk) return read;
     report.entry()["size"] = bytes.size();
     std::vector<uint8_t> taken;

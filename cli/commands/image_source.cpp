@@ -2,6 +2,7 @@
 // programmer saved it as text.
 #include "commands/image_source.h"
 
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -12,16 +13,36 @@
 namespace cuxsum::cli {
 namespace {
 
+std::string shownName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
 // Decodes `content` when it is a programmer's text file: kExitOk with `decoded->ok` set, or
-// kExitOk with it unset for a raw image; kExitUsage, reported, for a faulty or empty file.
-int decodeRecords(Report& report, const std::string& path, ByteView content,
-                  image::RecordRead* decoded) {
+// kExitOk with it unset for a raw image; kExitUsage, reported, for a faulty or empty file and
+// for text that holds no records, unless `textAsImage` (--force) takes its bytes as they are.
+// `changed` tells whether the file changed under a map meanwhile: a fault it caused is its own.
+int decodeRecords(Report& report, const std::string& path, ByteView content, bool textAsImage,
+                  const std::function<bool()>& changed, image::RecordRead* decoded) {
     decoded->ok = false;
     const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-    if (image::detectFormat(text) == image::FileFormat::kBinary) return kExitOk;
+    const image::FileFormat format = image::detectFormat(text);
+    if (format == image::FileFormat::kBinary) return kExitOk;
+    if (format == image::FileFormat::kText && textAsImage) {
+        report.warning(shownName(path) +
+                       ": it looks like text; --force takes its bytes as an image");
+        return kExitOk;
+    }
     *decoded = image::readFile(text);
+    if (changed && changed()) {
+        decoded->ok = false;
+        return report.fileErrorNamed(kExitFile,
+                                     "cannot read '" + path + "': it changed while it was read");
+    }
     std::string why;
-    if (!decoded->ok) {
+    if (!decoded->ok && format == image::FileFormat::kText) {
+        why = "not an image: " + decoded->error +
+              "; apply, stack and extract take its bytes as an image with --force";
+    } else if (!decoded->ok) {
         why = std::string("not a valid ") + image::fileFormatName(decoded->shape.format) +
               " file: " + decoded->error;
     } else if (decoded->bytes.empty()) {
@@ -29,19 +50,21 @@ int decodeRecords(Report& report, const std::string& path, ByteView content,
               " records hold no data";
     } else {
         report.entry()["format"] = image::fileFormatName(decoded->shape.format);
+        if (decoded->shape.baseAddress != 0) {
+            report.entry()["base_address"] = decoded->shape.baseAddress;
+        }
         return kExitOk;
     }
     // The report names its current file; diff's second file and standard input are named here.
     if (path == report.currentFile() && path != "-") return report.fileError(kExitUsage, why);
-    const std::string shown = path == "-" ? "standard input" : path;
-    return report.fileErrorNamed(kExitUsage, shown + ": " + why);
+    return report.fileErrorNamed(kExitUsage, shownName(path) + ": " + why);
 }
 
 }  // namespace
 
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
               files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
-              std::vector<uint8_t>* asRead) {
+              bool textAsImage, std::vector<uint8_t>* asRead) {
     std::string error;
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
@@ -51,7 +74,7 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
     }
     *shape = image::RecordShape{};
     image::RecordRead decoded;
-    const int status = decodeRecords(report, path, *bytes, &decoded);
+    const int status = decodeRecords(report, path, *bytes, textAsImage, nullptr, &decoded);
     if (status != kExitOk || !decoded.ok) return status;
     if (asRead != nullptr) *asRead = std::move(*bytes);
     *bytes = std::move(decoded.bytes);
@@ -60,7 +83,7 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
 }
 
 int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
-              image::RecordShape* shape) {
+              image::RecordShape* shape, bool textAsImage) {
     std::string error;
     try {
         std::vector<uint8_t> input;
@@ -71,9 +94,13 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         if (path == "-") bytes->hold(std::move(input));
         *shape = image::RecordShape{};
         image::RecordRead decoded;
-        const int status = decodeRecords(report, path, bytes->original(), &decoded);
+        // Decoded straight from a map, the file is asked afterwards whether it changed, as a
+        // raw image's map is: the map is kept for that alone.
+        const auto changed = [bytes]() { return bytes->changedSinceRead(); };
+        const int status =
+            decodeRecords(report, path, bytes->original(), textAsImage, changed, &decoded);
         if (status != kExitOk || !decoded.ok) return status;
-        bytes->hold(std::move(decoded.bytes));
+        bytes->holdDecoded(std::move(decoded.bytes));
         *shape = decoded.shape;
     } catch (const std::bad_alloc&) {
         return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(path));

@@ -18,14 +18,16 @@ namespace cuxsum::cli {
 // its buffer, and `shape` says how to write them back. Reports why not and returns kExitFile
 // when it cannot be read, kExitUsage when it is a programmer's file with a faulty line. For a
 // decoded file, `asRead` (when given) receives its content as it stood, which an update must
-// find there still; for a raw image it is left empty, the bytes being that content.
+// find there still; for a raw image it is left empty, the bytes being that content. Text that
+// holds no records is refused (kExitUsage) unless `textAsImage` (--force) takes it as bytes.
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
               files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
-              std::vector<uint8_t>* asRead = nullptr);
+              bool textAsImage = false, std::vector<uint8_t>* asRead = nullptr);
 
 // The image for looking at or for a result elsewhere, read as above into `bytes` without a copy
-// where the file can be mapped; a programmer's file is decoded into memory.
+// where the file can be mapped; a programmer's file is decoded into memory, and a map it was
+// decoded from is still asked whether the file changed.
 int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
-              image::RecordShape* shape);
+              image::RecordShape* shape, bool textAsImage = false);
 
 }  // namespace cuxsum::cli

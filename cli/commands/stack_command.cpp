@@ -27,7 +27,8 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     std::vector<uint8_t> bytes;
     image::RecordShape shape;
     files::ImageFile source;
-    const int read = readImage(report, dump, &source, files::ImageFile::Use::kRead, &bytes, &shape);
+    const int read = readImage(report, dump, &source, files::ImageFile::Use::kRead, &bytes, &shape,
+                               options.force);
     if (read != kExitOk) return read;
     std::vector<uint8_t> image;
     const std::string refusal = image::stackSource(bytes, options.half, &image);

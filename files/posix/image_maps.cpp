@@ -39,7 +39,7 @@ bool ImageBytes::changedSinceRead() const {
 }
 
 bool ImageBytes::writtenParts(std::vector<ByteRange>* parts) const {
-    if (!maps_) return false;
+    if (!mapped()) return false;
     return pagesMadePrivate(maps_->maps[0], maps_->size, parts);
 }
 

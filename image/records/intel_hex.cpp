@@ -59,51 +59,52 @@ std::vector<uint8_t> bigEndian(uint32_t value, size_t width) {
 RecordRead parseIntelHex(std::string_view text) {
     RecordRead r;
     r.shape.format = FileFormat::kIntelHex;
-    const records::SplitText split = records::splitLines(text);
-    r.shape.crlf = split.crlf;
-    r.shape.finalLineEnding = split.finalLineEnding;
     r.shape.bytesPerRecord = 0;
 
-    records::Coverage coverage;
+    records::LineReader lines(text);
+    records::Coverage coverage(text.size());
     uint64_t base = 0;
     bool linear = false;
-    int endLine = 0;
-    std::vector<uint8_t> bytes;
+    uint64_t endLine = 0;
+    uint8_t bytes[records::kRecordBytes];
+    size_t size = 0;
     std::string why;
-    for (const records::TextLine& line : split.lines) {
+    records::TextLine line;
+    while (lines.next(&line)) {
         if (endLine) {
             return failure(
                 r, line.number,
                 "a record after the end-of-file record of line " + std::to_string(endLine));
         }
+        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (line.text[0] != ':') {
             return failure(r, line.number, "an Intel HEX record starts with ':'");
         }
-        if (!records::decodeHex(line.text.substr(1), 2, &bytes, &why)) {
+        if (!records::decodeHex(line.text.substr(1), 2, bytes, &size, &why)) {
             return failure(r, line.number, why);
         }
-        if (bytes.size() < 5) {
+        if (size < 5) {
             return failure(r, line.number,
-                           "the record holds " + std::to_string(bytes.size()) +
+                           "the record holds " + std::to_string(size) +
                                " bytes, fewer than its length, address, type and checksum");
         }
         const size_t count = bytes[0];
-        if (bytes.size() != count + 5) {
+        if (size != count + 5) {
             return failure(r, line.number,
                            "its length byte says " + std::to_string(count) +
-                               " data bytes, the record holds " + std::to_string(bytes.size() - 5));
+                               " data bytes, the record holds " + std::to_string(size - 5));
         }
         uint8_t sum = 0;
-        for (size_t i = 0; i + 1 < bytes.size(); ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+        for (size_t i = 0; i + 1 < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
         const auto expected = static_cast<uint8_t>(0x100 - sum);
-        if (bytes.back() != expected) {
+        if (bytes[size - 1] != expected) {
             return failure(r, line.number,
-                           "the record's checksum is " + hexByte(bytes.back()) +
+                           "the record's checksum is " + hexByte(bytes[size - 1]) +
                                ", its bytes need " + hexByte(expected));
         }
         const uint8_t type = bytes[3];
         const uint32_t offset = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
-        const uint8_t* data = bytes.data() + 4;
+        const uint8_t* data = bytes + 4;
         const auto value = [&]() {
             uint32_t v = 0;
             for (size_t i = 0; i < count; ++i) v = v << 8 | data[i];
@@ -121,8 +122,10 @@ RecordRead parseIntelHex(std::string_view text) {
                 const uint64_t first = linear ? (base + offset) % kLinearSpan : offset;
                 const size_t before = static_cast<size_t>(std::min<uint64_t>(count, span - first));
                 const uint64_t segmentBase = linear ? 0 : base;
-                coverage.add(segmentBase + first, data, before, line.number);
-                coverage.add(segmentBase, data + before, count - before, line.number);
+                if (!coverage.add(segmentBase + first, data, before, line.number, &why) ||
+                    !coverage.add(segmentBase, data + before, count - before, line.number, &why)) {
+                    return failure(r, line.number, why);
+                }
                 r.shape.bytesPerRecord = std::max(r.shape.bytesPerRecord, uint32_t{bytes[0]});
                 break;
             }
@@ -160,43 +163,49 @@ RecordRead parseIntelHex(std::string_view text) {
                     "record type " + hexByte(type) + " is none of Intel HEX's (00 to 05)");
         }
     }
+    r.shape.lineEnding = lines.lineEnding();
+    r.shape.finalLineEnding = lines.finalLineEnding();
+    r.shape.encoding = lines.encoding();
     if (!endLine) {
-        return failure(r, split.lastLine,
+        return failure(r, lines.lastLine(),
                        "the file ends without an end-of-file record (:00000001FF): it may have "
                        "been cut short");
     }
-    int line = endLine;
-    if (!coverage.assemble(&r.bytes, &line, &why)) return failure(r, line, why);
+    uint64_t at = endLine;
+    if (!coverage.assemble(&r.bytes, &r.shape.baseAddress, &at, &why)) return failure(r, at, why);
     r.ok = true;
     return r;
 }
 
 std::string writeIntelHex(ByteView bytes, const RecordShape& shape) {
     const uint32_t perRecord = std::clamp<uint32_t>(shape.bytesPerRecord, 1, 0xFF);
+    const uint64_t base = shape.baseAddress;
+    const uint64_t end = base + bytes.size();
     HexAddressing addressing = shape.addressing;
-    if (bytes.size() > kSegmentSpan && addressing == HexAddressing::kNone) {
+    if (end > kSegmentSpan && addressing == HexAddressing::kNone) {
         addressing = HexAddressing::kLinear;
     }
-    if (bytes.size() > kSegmentReach && addressing == HexAddressing::kSegment) {
+    if (end > kSegmentReach && addressing == HexAddressing::kSegment) {
         addressing = HexAddressing::kLinear;
     }
     std::vector<std::string> lines;
-    for (uint64_t at = 0; at < bytes.size();) {
-        const uint32_t offset = static_cast<uint32_t>(at % kSegmentSpan);
-        if (offset == 0 && addressing == HexAddressing::kLinear) {
+    for (uint64_t address = base; address < end;) {
+        const uint32_t offset = static_cast<uint32_t>(address % kSegmentSpan);
+        const bool newSegment = offset == 0 || address == base;
+        const uint64_t segment = address - offset;
+        if (newSegment && addressing == HexAddressing::kLinear) {
             lines.push_back(
-                record(kLinearAddress, 0, bigEndian(static_cast<uint32_t>(at >> 16), 2)));
-        } else if (offset == 0 && addressing == HexAddressing::kSegment) {
+                record(kLinearAddress, 0, bigEndian(static_cast<uint32_t>(segment >> 16), 2)));
+        } else if (newSegment && addressing == HexAddressing::kSegment) {
             lines.push_back(
-                record(kSegmentAddress, 0, bigEndian(static_cast<uint32_t>(at >> 4), 2)));
+                record(kSegmentAddress, 0, bigEndian(static_cast<uint32_t>(segment >> 4), 2)));
         }
-        const uint64_t length =
-            std::min<uint64_t>({perRecord, bytes.size() - at, kSegmentSpan - offset});
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        const uint64_t length = std::min<uint64_t>({perRecord, end - address, kSegmentSpan - offset});
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(address - base);
         lines.push_back(
             record(kData, offset,
                    std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(length))));
-        at += length;
+        address += length;
     }
     if (shape.hasStart) {
         const uint8_t type = shape.startType == kStartSegment ? kStartSegment : kStartLinear;

@@ -8,23 +8,17 @@ namespace {
 
 constexpr uint32_t kDefaultBytesPerRecord = 32;
 
-bool isTextByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x20 && byte < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c == 0x1A;
-}
-
-// The first line's shape alone: a record mark and the hex digits of the fields every record
-// starts with (":LLAAAATT", "STLLAAAA"), on a line of text. The rest of the line is the parser's
-// to judge, so that a fault there is named with its line.
-FileFormat firstLineFormat(std::string_view content) {
+// The first line's shape alone, for content that is not all text: a record mark and the hex
+// digits of the fields every record starts with (":LLAAAATT", "STLLAAAA"), on a line of text.
+// The rest of the file is the parser's to judge, so that a stray byte is named with its line.
+FileFormat strictFirstLineFormat(std::string_view content) {
     if (content.substr(0, records::kByteOrderMark.size()) == records::kByteOrderMark) {
         content.remove_prefix(records::kByteOrderMark.size());
     }
-    const size_t start = content.find_first_not_of("\r\n");
+    const size_t start = content.find_first_not_of("\r\n \t");
     if (start == std::string_view::npos) return FileFormat::kBinary;
     std::string_view line = content.substr(start);
-    line = line.substr(0, line.find('\n'));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = line.substr(0, line.find_first_of("\r\n"));
     if (!std::all_of(line.begin(), line.end(),
                      [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); })) {
         return FileFormat::kBinary;
@@ -37,6 +31,29 @@ FileFormat firstLineFormat(std::string_view content) {
         return FileFormat::kSRecords;
     }
     return FileFormat::kBinary;
+}
+
+// For text: the first line that holds a record says which, by its first character.
+FileFormat textFormat(std::string_view content, records::TextLine* first) {
+    records::LineReader lines(content);
+    if (!lines.next(first)) return FileFormat::kText;
+    const std::string_view text = first->text;
+    if (text[0] == ':') return FileFormat::kIntelHex;
+    if (text.size() >= 2 && text[0] == 'S' && text[1] >= '0' && text[1] <= '9') {
+        return FileFormat::kSRecords;
+    }
+    return FileFormat::kText;
+}
+
+// The start of a line for a message, quoted, at most 40 characters of it.
+std::string quotedStart(std::string_view text) {
+    constexpr size_t kShown = 40;
+    std::string shown;
+    for (char c : text.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte >= 0x20 && byte < 0x7F ? c : '?';
+    }
+    return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 bool endsWith(std::string_view name, std::string_view suffix) {
@@ -55,23 +72,22 @@ const char* fileFormatName(FileFormat format) {
             return "Intel HEX";
         case FileFormat::kSRecords:
             return "Motorola S-records";
+        case FileFormat::kText:
+            return "text";
         default:
             return "binary";
     }
 }
 
 FileFormat detectFormat(std::string_view content) {
-    const FileFormat format = firstLineFormat(content);
-    if (format == FileFormat::kBinary) return format;
+    records::TextLine first;
+    if (!content.empty() && records::isText(content)) return textFormat(content, &first);
     // A raw image may start with bytes that read as a record line (':' and a fuel map's cells),
     // but it also holds bytes no text file does. Such a file of an image's size is taken as the
     // image; at other sizes the stray byte is reported on its line.
     const size_t size = content.size();
     const bool imageSize = size == 0x4000 || size == 0x8000 || size == 0x10000;
-    if (imageSize && !std::all_of(content.begin(), content.end(), isTextByte)) {
-        return FileFormat::kBinary;
-    }
-    return format;
+    return imageSize ? FileFormat::kBinary : strictFirstLineFormat(content);
 }
 
 RecordRead readFile(std::string_view content) {
@@ -80,6 +96,20 @@ RecordRead readFile(std::string_view content) {
             return parseIntelHex(content);
         case FileFormat::kSRecords:
             return parseSRecords(content);
+        case FileFormat::kText: {
+            RecordRead r;
+            r.shape.format = FileFormat::kText;
+            records::TextLine first;
+            textFormat(content, &first);
+            if (first.number == 0) {
+                return records::failure(r, 1,
+                                        "the file looks like text, but holds no line of records");
+            }
+            return records::failure(r, first.number,
+                                    "it looks like text, but is neither an Intel HEX record nor "
+                                    "an S-record: " +
+                                        quotedStart(first.text));
+        }
         default: {
             RecordRead r;
             r.ok = true;
@@ -97,9 +127,9 @@ RecordRead readFile(const std::vector<uint8_t>& content) {
 std::string writeFile(ByteView bytes, const RecordShape& shape) {
     switch (shape.format) {
         case FileFormat::kIntelHex:
-            return writeIntelHex(bytes, shape);
+            return records::encodeText(writeIntelHex(bytes, shape), shape.encoding);
         case FileFormat::kSRecords:
-            return writeSRecords(bytes, shape);
+            return records::encodeText(writeSRecords(bytes, shape), shape.encoding);
         default:
             return std::string(bytes.begin(), bytes.end());
     }
@@ -116,7 +146,7 @@ RecordShape defaultShape(FileFormat format, uint64_t size) {
     RecordShape shape;
     shape.format = format;
     shape.bytesPerRecord = kDefaultBytesPerRecord;
-    shape.crlf = true;
+    shape.lineEnding = LineEnding::kCrLf;
     shape.finalLineEnding = true;
     if (format == FileFormat::kIntelHex && size > 0x10000)
         shape.addressing = HexAddressing::kLinear;
@@ -143,6 +173,8 @@ RecordShape shapeForOutputName(std::string_view name, const RecordShape& read, u
     for (const Suffix& s : kSuffixes) {
         if (!endsWith(name, s.suffix)) continue;
         RecordShape shape = read.format == s.format ? read : defaultShape(s.format, size);
+        // Another format keeps the addresses the file had the data at.
+        if (s.format != FileFormat::kBinary) shape.baseAddress = read.baseAddress;
         if (s.dataType && shape.dataType != s.dataType) {
             shape.dataType = s.dataType;
             shape.startType = 10 - s.dataType;

@@ -3,17 +3,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace cuxsum::image::records {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;  // DOS programs end a text file with it
+constexpr unsigned kCtrlZ = 0x1A;              // DOS programs end a text file with it
+constexpr char kBeyondAscii = '\x80';          // a UTF-16 character no record holds
+constexpr uint64_t kImageSize = 0x4000;        // the one size a buffer not at 0 may have
+constexpr uint64_t kBases[] = {0xC000, 0x4000, 0};  // the controller's, a 27C256's upper half
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isTextByte(unsigned char byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\r' || byte == '\t';
 }
 
 std::string characterText(char c) {
@@ -29,33 +42,122 @@ std::string spanText(uint64_t first, uint64_t length) {
     return hexOffset(first) + ".." + hexOffset(first + length - 1);
 }
 
+uint64_t baseAtOrBelow(uint64_t address) {
+    for (uint64_t base : kBases) {
+        if (base <= address) return base;
+    }
+    return 0;
+}
+
 }  // namespace
 
-SplitText splitLines(std::string_view content) {
-    SplitText split;
+TextEncoding encodingOf(std::string_view content, size_t* markLength) {
+    *markLength = 0;
     if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        content.remove_prefix(kByteOrderMark.size());
+        *markLength = kByteOrderMark.size();
+        return TextEncoding::kUtf8Mark;
     }
-    while (!content.empty() && content.back() == kCtrlZ) content.remove_suffix(1);
-    split.finalLineEnding = !content.empty() && content.back() == '\n';
-    const size_t firstEnd = content.find('\n');
-    split.crlf =
-        firstEnd != std::string_view::npos && firstEnd > 0 && content[firstEnd - 1] == '\r';
-    int number = 0;
-    size_t at = 0;
-    while (at < content.size()) {
-        size_t end = content.find('\n', at);
-        if (end == std::string_view::npos) end = content.size();
-        std::string_view text = content.substr(at, end - at);
-        ++number;
-        at = end + 1;
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-        if (text.empty()) continue;
-        split.lines.push_back({number, text});
-        split.lastLine = number;
+    if (content.substr(0, 2) == "\xFF\xFE") {
+        *markLength = 2;
+        return TextEncoding::kUtf16Le;
     }
-    return split;
+    if (content.substr(0, 2) == "\xFE\xFF") {
+        *markLength = 2;
+        return TextEncoding::kUtf16Be;
+    }
+    return TextEncoding::kPlain;
+}
+
+bool isText(std::string_view content) {
+    size_t mark = 0;
+    if (encodingOf(content, &mark) != TextEncoding::kPlain) return true;
+    while (!content.empty() && static_cast<unsigned char>(content.back()) == kCtrlZ) {
+        content.remove_suffix(1);
+    }
+    return std::all_of(content.begin(), content.end(),
+                       [](char c) { return isTextByte(static_cast<unsigned char>(c)); });
+}
+
+LineReader::LineReader(std::string_view content) {
+    size_t mark = 0;
+    encoding_ = encodingOf(content, &mark);
+    content.remove_prefix(mark);
+    if (encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be) {
+        content.remove_suffix(content.size() % 2);
+    }
+    content_ = content;
+    const size_t unitSize = units() == content_.size() ? 1 : 2;
+    while (units() > 0 && unitAt(units() - 1) == kCtrlZ) content_.remove_suffix(unitSize);
+}
+
+size_t LineReader::units() const {
+    const bool wide = encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be;
+    return wide ? content_.size() / 2 : content_.size();
+}
+
+unsigned LineReader::unitAt(size_t index) const {
+    const auto byte = [this](size_t at) { return static_cast<unsigned char>(content_[at]); };
+    switch (encoding_) {
+        case TextEncoding::kUtf16Le:
+            return byte(2 * index) | byte(2 * index + 1) << 8;
+        case TextEncoding::kUtf16Be:
+            return byte(2 * index) << 8 | byte(2 * index + 1);
+        default:
+            return byte(index);
+    }
+}
+
+bool LineReader::next(TextLine* line) {
+    const size_t count = units();
+    const bool wide = count != content_.size();
+    while (at_ < count) {
+        const size_t start = at_;
+        const size_t limit = std::min(count, start + kLongestLine + 1);
+        size_t end = start;
+        while (end < limit && unitAt(end) != '\n' && unitAt(end) != '\r') ++end;
+        ++number_;
+        const bool tooLong = end - start > kLongestLine;
+        std::string_view text;
+        if (wide) {
+            line_.clear();
+            for (size_t i = start; i < end; ++i) {
+                const unsigned unit = unitAt(i);
+                line_ += unit < 0x80 ? static_cast<char>(unit) : kBeyondAscii;
+            }
+            text = line_;
+        } else {
+            text = content_.substr(start, end - start);
+        }
+        while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+        const bool comment = !text.empty() && (text.front() == ';' || text.front() == '#');
+        if (tooLong) {
+            if (!comment) {
+                *line = {number_, text, true};
+                at_ = count;
+                return true;
+            }
+            // A long comment is passed over without being kept.
+            while (end < count && unitAt(end) != '\n' && unitAt(end) != '\r') ++end;
+        }
+        at_ = end;
+        finalEnding_ = end < count;
+        if (end < count) {
+            LineEnding ending = LineEnding::kLf;
+            if (unitAt(end) == '\r') {
+                ending = end + 1 < count && unitAt(end + 1) == '\n' ? LineEnding::kCrLf
+                                                                    : LineEnding::kCr;
+            }
+            at_ = end + (ending == LineEnding::kCrLf ? 2 : 1);
+            if (!endingSeen_) ending_ = ending;
+            endingSeen_ = true;
+        }
+        while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+        if (text.empty() || comment) continue;
+        lastLine_ = number_;
+        *line = {number_, text, false};
+        return true;
+    }
+    return false;
 }
 
 bool allHexDigits(std::string_view text) {
@@ -63,8 +165,9 @@ bool allHexDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
 }
 
-bool decodeHex(std::string_view digits, int column, std::vector<uint8_t>* bytes, std::string* why) {
-    bytes->clear();
+bool decodeHex(std::string_view digits, int column, uint8_t* bytes, size_t* count,
+               std::string* why) {
+    *count = 0;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (hexValue(digits[i]) < 0) {
             *why = characterText(digits[i]) + " at column " +
@@ -77,9 +180,15 @@ bool decodeHex(std::string_view digits, int column, std::vector<uint8_t>* bytes,
                "): its bytes are pairs of digits";
         return false;
     }
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        bytes->push_back(static_cast<uint8_t>(hexValue(digits[i]) << 4 | hexValue(digits[i + 1])));
+    if (digits.size() / 2 > kRecordBytes) {
+        *why = "the record holds " + std::to_string(digits.size() / 2) + " bytes, more than " +
+               std::to_string(kRecordBytes) + ", the most any record holds";
+        return false;
     }
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        bytes[i / 2] = static_cast<uint8_t>(hexValue(digits[i]) << 4 | hexValue(digits[i + 1]));
+    }
+    *count = digits.size() / 2;
     return true;
 }
 
@@ -97,61 +206,107 @@ void appendHex(std::string* text, const std::vector<uint8_t>& bytes) {
     }
 }
 
-void Coverage::add(uint64_t address, const uint8_t* data, size_t length, int line) {
-    if (length == 0) return;
-    chunks_.push_back({address, length, data_.size(), line});
-    data_.insert(data_.end(), data, data + length);
+Coverage::Coverage(size_t textSize) : reach_(textSize / 2 + 1) {
+    // Address space only: the pages are touched as the data fills them, so a buffer that
+    // grows never holds two copies of itself.
+    buffer_.reserve(static_cast<size_t>(std::min<uint64_t>(reach_, UINT32_MAX)));
 }
 
-bool Coverage::assemble(std::vector<uint8_t>* bytes, int* line, std::string* why) const {
-    std::vector<const Chunk*> order;
-    for (const Chunk& chunk : chunks_) order.push_back(&chunk);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Chunk* x, const Chunk* y) { return x->address < y->address; });
-    if (order.empty()) {
-        *why = "the file holds no data";
+namespace {
+
+std::string linesText(uint64_t fewest, uint64_t most) {
+    if (fewest == most) return "line " + std::to_string(fewest);
+    return "lines " + std::to_string(fewest) + " to " + std::to_string(most);
+}
+
+}  // namespace
+
+bool Coverage::add(uint64_t address, const uint8_t* data, size_t length, uint64_t line,
+                   std::string* why) {
+    if (length == 0) return true;
+    const uint64_t end = address + length;
+    auto after = runs_.upper_bound(address);
+    auto before = after == runs_.begin() ? runs_.end() : std::prev(after);
+    const auto overlap = [&](const std::pair<const uint64_t, Run>& run) {
+        const Run& r = run.second;
+        *why = "its data at " + spanText(address, length) + " overlaps the data of " +
+               linesText(std::min(r.firstLine, r.lastLine), std::max(r.firstLine, r.lastLine)) +
+               " at " + spanText(run.first, r.end - run.first);
         return false;
+    };
+    if (before != runs_.end() && before->second.end > address) return overlap(*before);
+    if (after != runs_.end() && after->first < end) return overlap(*after);
+
+    if (before != runs_.end() && before->second.end == address) {
+        before->second.end = end;
+        before->second.lastLine = line;
+    } else {
+        before = runs_.emplace(address, Run{end, line, length, line}).first;
     }
-    if (order.front()->address != 0) {
-        *line = order.front()->line;
-        *why = "its data at " + spanText(order.front()->address, order.front()->length) +
-               " is the lowest, so nothing covers " + spanText(0, order.front()->address) +
-               ": the buffer must start at 0";
-        return false;
+    if (after != runs_.end() && after->first == end) {
+        before->second.end = after->second.end;
+        before->second.lastLine = after->second.lastLine;
+        runs_.erase(after);
     }
-    uint64_t end = 0;
-    const Chunk* previous = nullptr;
-    for (const Chunk* chunk : order) {
-        if (previous && chunk->address < end) {
-            // The record read later is the one that lands on data already placed.
-            const Chunk* later = chunk->line >= previous->line ? chunk : previous;
-            const Chunk* earlier = later == chunk ? previous : chunk;
-            *line = later->line;
-            *why = "its data at " + spanText(later->address, later->length) +
-                   " overlaps the data of line " + std::to_string(earlier->line) + " at " +
-                   spanText(earlier->address, earlier->length);
-            return false;
+
+    // Data out of reach cannot be part of a buffer without gaps: assemble() will find one.
+    if (!anyData_) origin_ = baseAtOrBelow(address);
+    anyData_ = true;
+    if (address < origin_) {
+        const uint64_t lower = baseAtOrBelow(address);
+        if (buffer_.size() + (origin_ - lower) <= reach_) {
+            buffer_.insert(buffer_.begin(), static_cast<size_t>(origin_ - lower), 0);
+        } else {
+            buffer_.clear();
         }
-        if (previous && chunk->address > end) {
-            *line = chunk->line;
-            *why = "nothing covers " + spanText(end, chunk->address - end) +
-                   ", between the data of line " + std::to_string(previous->line) +
-                   " and its data at " + spanText(chunk->address, chunk->length);
-            return false;
-        }
-        end = chunk->address + chunk->length;
-        previous = chunk;
+        origin_ = lower;
     }
-    bytes->assign(static_cast<size_t>(end), 0);
-    for (const Chunk& chunk : chunks_) {
-        std::copy(data_.begin() + static_cast<std::ptrdiff_t>(chunk.at),
-                  data_.begin() + static_cast<std::ptrdiff_t>(chunk.at + chunk.length),
-                  bytes->begin() + static_cast<std::ptrdiff_t>(chunk.address));
+    if (end - origin_ <= reach_) {
+        if (buffer_.size() < end - origin_) buffer_.resize(static_cast<size_t>(end - origin_));
+        std::memcpy(buffer_.data() + (address - origin_), data, length);
     }
     return true;
 }
 
-RecordRead failure(RecordRead read, int line, const std::string& what) {
+bool Coverage::assemble(std::vector<uint8_t>* bytes, uint32_t* base, uint64_t* line,
+                        std::string* why) {
+    if (runs_.empty()) {
+        *why = "the file holds no data";
+        return false;
+    }
+    const auto& lowest = *runs_.begin();
+    if (lowest.first != baseAtOrBelow(lowest.first)) {
+        *line = lowest.second.firstLine;
+        *why = "its data at " + spanText(lowest.first, lowest.second.firstLength) +
+               " is the lowest, so nothing covers " + spanText(0, lowest.first) +
+               ": the buffer must start at 0, or be a 16 KiB image at 0x4000 or 0xC000";
+        return false;
+    }
+    for (auto run = runs_.begin(), next = std::next(run); next != runs_.end(); run = next++) {
+        *line = next->second.firstLine;
+        *why = "nothing covers " + spanText(run->second.end, next->first - run->second.end) +
+               ", between the data of line " + std::to_string(run->second.lastLine) +
+               " and its data at " + spanText(next->first, next->second.firstLength);
+        return false;
+    }
+    const uint64_t size = lowest.second.end - lowest.first;
+    if (lowest.first != 0 && size != kImageSize) {
+        *line = lowest.second.firstLine;
+        *why = "its data covers " + spanText(lowest.first, size) + ", " + std::to_string(size) +
+               " bytes: a buffer that does not start at 0 is a 16 KiB image, at 0x4000 or 0xC000";
+        return false;
+    }
+    if (origin_ != lowest.first || buffer_.size() != size) {
+        *line = lowest.second.firstLine;
+        *why = "its data does not fit in the file's own length";  // never, by the reach
+        return false;
+    }
+    *base = static_cast<uint32_t>(lowest.first);
+    *bytes = std::move(buffer_);
+    return true;
+}
+
+RecordRead failure(RecordRead read, uint64_t line, const std::string& what) {
     read.ok = false;
     read.line = line;
     read.error = "line " + std::to_string(line) + ": " + what;
@@ -159,14 +314,41 @@ RecordRead failure(RecordRead read, int line, const std::string& what) {
     return read;
 }
 
+std::string tooLongText() {
+    return "the line is longer than " + std::to_string(kLongestLine) +
+           " characters, and no record is";
+}
+
 std::string joinLines(const std::vector<std::string>& lines, const RecordShape& shape) {
-    const char* ending = shape.crlf ? "\r\n" : "\n";
+    const char* ending = shape.lineEnding == LineEnding::kCrLf ? "\r\n"
+                         : shape.lineEnding == LineEnding::kCr ? "\r"
+                                                               : "\n";
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
         text += lines[i];
         if (i + 1 < lines.size() || shape.finalLineEnding) text += ending;
     }
     return text;
+}
+
+std::string encodeText(const std::string& text, TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::kUtf8Mark:
+            return std::string(kByteOrderMark) + text;
+        case TextEncoding::kUtf16Le:
+        case TextEncoding::kUtf16Be: {
+            const bool little = encoding == TextEncoding::kUtf16Le;
+            std::string wide = little ? "\xFF\xFE" : "\xFE\xFF";
+            wide.reserve(2 + 2 * text.size());
+            for (char c : text) {
+                wide += little ? c : '\0';
+                wide += little ? '\0' : c;
+            }
+            return wide;
+        }
+        default:
+            return text;
+    }
 }
 
 }  // namespace cuxsum::image::records

@@ -1,8 +1,9 @@
-// record_text.h: what the Intel HEX and S-record readers and writers share: lines, hex digits,
-// and the data records assembled into one buffer without gaps or overlaps.
+// record_text.h: what the Intel HEX and S-record readers and writers share: the lines of a text
+// file read one at a time, hex digits, and the data records placed in one buffer as they come.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,27 +16,60 @@ namespace cuxsum::image::records {
 // Editors that save UTF-8 may start the file with it; the formats know nothing of it.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The encoding a byte order mark at the start of `content` names, and the mark's length.
+TextEncoding encodingOf(std::string_view content, size_t* markLength);
+
+// Whether `content` is text: a byte order mark first, or only printable ASCII, tabs, CR, LF and
+// Ctrl-Z at the very end, over the whole of it.
+bool isText(std::string_view content);
+
 struct TextLine {
-    int number;             // 1-based
-    std::string_view text;  // without its line ending and trailing spaces and tabs; never empty
+    uint64_t number = 0;    // 1-based
+    std::string_view text;  // without its line ending and the blanks around it; never empty
+    bool tooLong = false;   // longer than kLongestLine: `text` holds only its start
 };
 
-struct SplitText {
-    std::vector<TextLine> lines;  // the lines that hold something
-    bool crlf = false;            // the first line ending is CR LF
-    bool finalLineEnding = false;
-    int lastLine = 1;  // the number of the last line that holds something (1 when none does)
-};
+// The lines of a file that hold a record, one at a time, in one pass: blank lines and comment
+// lines passed over, UTF-16 turned into 8-bit characters a line at a time (a character beyond
+// ASCII as 0x80, which no record holds).
+class LineReader {
+  public:
+    explicit LineReader(std::string_view content);
+    // The next line that holds something; false at the end.
+    bool next(TextLine* line);
+    // Once the end is reached: the first line ending met, whether the last line had one, and
+    // the number of the last line that held something (1 when none did).
+    LineEnding lineEnding() const { return ending_; }
+    bool finalLineEnding() const { return finalEnding_; }
+    uint64_t lastLine() const { return lastLine_; }
+    TextEncoding encoding() const { return encoding_; }
 
-// The content's lines, a byte order mark at its start and Ctrl-Z at its very end dropped.
-SplitText splitLines(std::string_view content);
+  private:
+    size_t units() const;
+    unsigned unitAt(size_t index) const;
+
+    std::string_view content_;
+    TextEncoding encoding_ = TextEncoding::kPlain;
+    size_t at_ = 0;  // in characters (UTF-16 code units for UTF-16)
+    uint64_t number_ = 0;
+    uint64_t lastLine_ = 1;
+    LineEnding ending_ = LineEnding::kLf;
+    bool endingSeen_ = false;
+    bool finalEnding_ = false;
+    std::string line_;  // a UTF-16 line as 8-bit characters, at most kLongestLine + 1 long
+};
 
 // Whether `text` is a non-empty run of hex digits.
 bool allHexDigits(std::string_view text);
 
-// Decodes pairs of hex digits. On failure `why` names the column (1-based, counted from the
-// line's start, at which `digits` lies at `column`) and the character.
-bool decodeHex(std::string_view digits, int column, std::vector<uint8_t>* bytes, std::string* why);
+// The most bytes a record line holds: a count, four address bytes, 255 data bytes, a checksum.
+inline constexpr size_t kRecordBytes = 261;
+
+// Decodes pairs of hex digits into `bytes` (room for kRecordBytes), their number in `count`.
+// On failure `why` names the column (1-based, counted from the line's start, at which `digits`
+// lies at `column`) and the character.
+bool decodeHex(std::string_view digits, int column, uint8_t* bytes, size_t* count,
+               std::string* why);
 
 // "0x1234" and wider for offsets beyond 32 bits.
 std::string hexOffset(uint64_t value);
@@ -43,30 +77,43 @@ std::string hexOffset(uint64_t value);
 // Appends a record's bytes as upper-case hex digits.
 void appendHex(std::string* text, const std::vector<uint8_t>& bytes);
 
-// The data records of a file, placed by address, and the buffer they cover.
+// The data records of a file, placed by address into one buffer as they are read: it holds the
+// data once, and what it covers as runs of addresses. The buffer starts at 0, 0x4000 or 0xC000,
+// the lowest of those at or below every address so far.
 class Coverage {
   public:
-    void add(uint64_t address, const uint8_t* data, size_t length, int line);
-    bool empty() const { return chunks_.empty(); }
-    // The buffer from offset 0; false with the line and the reason (without "line N: ") when
-    // the data does not start at 0, leaves a gap or overlaps.
-    bool assemble(std::vector<uint8_t>* bytes, int* line, std::string* why) const;
+    // `textSize`: the file's length, which bounds the data it can hold (two digits a byte).
+    explicit Coverage(size_t textSize);
+    // False, with the reason (without "line N: "), when the data overlaps data placed before.
+    bool add(uint64_t address, const uint8_t* data, size_t length, uint64_t line, std::string* why);
+    // The buffer and the address of its first byte; false with the line and the reason when
+    // the data does not start at 0 (or is not 16 KiB at 0x4000 or 0xC000), or leaves a gap.
+    bool assemble(std::vector<uint8_t>* bytes, uint32_t* base, uint64_t* line, std::string* why);
 
   private:
-    struct Chunk {
-        uint64_t address;
-        size_t length;
-        size_t at;  // in data_
-        int line;
+    struct Run {
+        uint64_t end;          // one past its last address
+        uint64_t firstLine;    // the record at its start
+        uint64_t firstLength;  // and its length
+        uint64_t lastLine;     // the record at its end
     };
-    std::vector<Chunk> chunks_;
-    std::vector<uint8_t> data_;
+    std::map<uint64_t, Run> runs_;  // by first address; runs that touch are one
+    std::vector<uint8_t> buffer_;   // from origin_
+    uint64_t origin_ = 0;
+    bool anyData_ = false;
+    uint64_t reach_;  // the most bytes a gap-free buffer of this file can hold
 };
 
 // Sets the read's error, "line N: what", and returns it.
-RecordRead failure(RecordRead read, int line, const std::string& what);
+RecordRead failure(RecordRead read, uint64_t line, const std::string& what);
+
+// The error for a line longer than any record.
+std::string tooLongText();
 
 // Joins lines with the shape's line ending.
 std::string joinLines(const std::vector<std::string>& lines, const RecordShape& shape);
+
+// The plain text written in the shape's encoding.
+std::string encodeText(const std::string& text, TextEncoding encoding);
 
 }  // namespace cuxsum::image::records

@@ -38,39 +38,39 @@ int dataTypeFor(uint64_t end) {
 RecordRead parseSRecords(std::string_view text) {
     RecordRead r;
     r.shape.format = FileFormat::kSRecords;
-    const records::SplitText split = records::splitLines(text);
-    r.shape.crlf = split.crlf;
-    r.shape.finalLineEnding = split.finalLineEnding;
     r.shape.bytesPerRecord = 0;
     r.shape.dataType = 0;
 
-    records::Coverage coverage;
+    records::LineReader lines(text);
+    records::Coverage coverage(text.size());
     uint64_t dataRecords = 0;
-    int endLine = 0;
-    std::vector<uint8_t> bytes;
+    uint64_t endLine = 0;
+    uint8_t bytes[records::kRecordBytes];
+    size_t size = 0;
     std::string why;
-    for (const records::TextLine& line : split.lines) {
+    records::TextLine line;
+    while (lines.next(&line)) {
         if (endLine) {
             return failure(
                 r, line.number,
                 "a record after the termination record of line " + std::to_string(endLine));
         }
+        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (line.text[0] != 'S') return failure(r, line.number, "an S-record starts with 'S'");
         if (line.text.size() < 2 || line.text[1] < '0' || line.text[1] > '9') {
             return failure(r, line.number, "an S-record's 'S' is followed by its type, 0 to 9");
         }
         const int type = line.text[1] - '0';
         if (type == 4) return failure(r, line.number, "S4 is a reserved record type");
-        if (!records::decodeHex(line.text.substr(2), 3, &bytes, &why)) {
+        if (!records::decodeHex(line.text.substr(2), 3, bytes, &size, &why)) {
             return failure(r, line.number, why);
         }
-        if (bytes.empty()) return failure(r, line.number, "the record has no count byte");
+        if (size == 0) return failure(r, line.number, "the record has no count byte");
         const size_t count = bytes[0];
-        if (bytes.size() != count + 1) {
+        if (size != count + 1) {
             return failure(r, line.number,
                            "its count byte says " + std::to_string(count) +
-                               " bytes follow, the record holds " +
-                               std::to_string(bytes.size() - 1));
+                               " bytes follow, the record holds " + std::to_string(size - 1));
         }
         const size_t width = kAddressBytes[type];
         if (count < width + 1) {
@@ -83,16 +83,16 @@ RecordRead parseSRecords(std::string_view text) {
                                std::to_string(count));
         }
         uint8_t sum = 0;
-        for (size_t i = 0; i + 1 < bytes.size(); ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+        for (size_t i = 0; i + 1 < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
         const auto expected = static_cast<uint8_t>(~sum);
-        if (bytes.back() != expected) {
+        if (bytes[size - 1] != expected) {
             return failure(r, line.number,
-                           "the record's checksum is " + hexByte(bytes.back()) +
+                           "the record's checksum is " + hexByte(bytes[size - 1]) +
                                ", its bytes need " + hexByte(expected));
         }
         uint32_t address = 0;
         for (size_t i = 0; i < width; ++i) address = address << 8 | bytes[1 + i];
-        const uint8_t* data = bytes.data() + 1 + width;
+        const uint8_t* data = bytes + 1 + width;
         const size_t length = count - width - 1;
         switch (type) {
             case 0:
@@ -106,7 +106,9 @@ RecordRead parseSRecords(std::string_view text) {
             case 3:
                 ++dataRecords;
                 if (r.shape.dataType == 0) r.shape.dataType = type;
-                coverage.add(address, data, length, line.number);
+                if (!coverage.add(address, data, length, line.number, &why)) {
+                    return failure(r, line.number, why);
+                }
                 r.shape.bytesPerRecord =
                     std::max(r.shape.bytesPerRecord, static_cast<uint32_t>(length));
                 break;
@@ -139,8 +141,11 @@ RecordRead parseSRecords(std::string_view text) {
         }
     }
     if (r.shape.dataType == 0) r.shape.dataType = 1;
-    int line = endLine ? endLine : split.lastLine;
-    if (!coverage.assemble(&r.bytes, &line, &why)) return failure(r, line, why);
+    r.shape.lineEnding = lines.lineEnding();
+    r.shape.finalLineEnding = lines.finalLineEnding();
+    r.shape.encoding = lines.encoding();
+    uint64_t at = endLine ? endLine : lines.lastLine();
+    if (!coverage.assemble(&r.bytes, &r.shape.baseAddress, &at, &why)) return failure(r, at, why);
     r.ok = true;
     return r;
 }
@@ -148,7 +153,8 @@ RecordRead parseSRecords(std::string_view text) {
 std::string writeSRecords(ByteView bytes, const RecordShape& shape) {
     // Each record keeps the type read unless its addresses need a wider one, as srec_cat does.
     const int asked = std::clamp(shape.dataType, 1, 3);
-    const int widest = std::max(asked, dataTypeFor(bytes.size()));
+    const uint64_t base = shape.baseAddress;
+    const int widest = std::max(asked, dataTypeFor(base + bytes.size()));
     const uint32_t perRecord = std::clamp<uint32_t>(
         shape.bytesPerRecord, 1, static_cast<uint32_t>(kMostCount - kAddressBytes[widest] - 1));
     std::vector<std::string> lines;
@@ -162,9 +168,9 @@ std::string writeSRecords(ByteView bytes, const RecordShape& shape) {
     for (uint64_t at = 0; at < bytes.size(); at += perRecord) {
         const uint64_t length = std::min<uint64_t>(perRecord, bytes.size() - at);
         const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-        const int type = std::max(asked, dataTypeFor(at + length));
+        const int type = std::max(asked, dataTypeFor(base + at + length));
         lines.push_back(
-            record(type, static_cast<uint32_t>(at),
+            record(type, static_cast<uint32_t>(base + at),
                    std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(length))));
         ++dataRecords;
     }

@@ -84,6 +84,76 @@ else
   echo "srec_cat is missing: the programmer-file cross-checks are skipped"
 fi
 
+# --- text is never an image by accident: programmer files as programmer software saves them
+# records FILE BIN BASE KIND ENDING: BIN's bytes as Intel HEX ("hex") or S19 ("s19") records
+# at BASE, lines ended by ENDING ("lf", "cr", "crlf").
+records() {
+  python3 - "$@" <<'PY'
+import sys
+out, source, base, kind, ending = sys.argv[1], sys.argv[2], int(sys.argv[3], 0), sys.argv[4], sys.argv[5]
+data = open(source, "rb").read()
+end = {"lf": "\n", "cr": "\r", "crlf": "\r\n"}[ending]
+def line(mark, fields, checksum):
+    return mark + bytes(fields + [checksum(fields)]).hex().upper() + end
+lines = []
+for at in range(0, len(data), 32):
+    chunk, address = list(data[at:at + 32]), base + at
+    if kind == "hex":
+        lines.append(line(":", [len(chunk), address >> 8, address & 0xFF, 0] + chunk, lambda f: -sum(f) & 0xFF))
+    else:
+        lines.append(line("S1", [len(chunk) + 3, address >> 8, address & 0xFF] + chunk, lambda f: ~sum(f) & 0xFF))
+lines.append(":00000001FF" + end if kind == "hex" else "S9030000FC" + end)
+open(out, "w", newline="").write("".join(lines))
+PY
+}
+"$make_sample" unfixed.bin
+cp unfixed.bin fixed.bin && cuxsum apply fixed.bin
+records good.hex unfixed.bin 0 hex lf
+python3 - <<'PY'
+good = open("good.hex", newline="").read()
+open("cr.hex", "w", newline="").write(good.replace("\n", "\r"))
+open("space.hex", "w", newline="").write("".join(" " + l + "\n" for l in good.splitlines()))
+open("comment.hex", "w", newline="").write("; read by a programmer\n" + good)
+open("utf16.hex", "wb").write(good.encode("utf-16"))
+PY
+for variant in cr space comment utf16; do
+  cp $variant.hex $variant.orig
+  cuxsum apply $variant.hex --method 0 --start 0 --end 0x3FFF --store 0x3FEB
+  expect_rc 0 "apply to $variant.hex" && expect_text out "as Intel HEX" "$variant.hex read as records" &&
+    check "$variant.hex no longer holds records" grep -qa ':' $variant.hex
+  cuxsum extract $variant.hex --output $variant.bin
+  expect_rc 0 "extract from $variant.hex" && check "$variant.hex holds another image than apply makes" cmp -s $variant.bin fixed.bin
+done
+check "the CR-only file got other line ends" [ "$(tr -cd '\n' <cr.hex | wc -c)" -eq 0 ]
+check "the UTF-16 file lost its byte order mark" [ "$(head -c 2 utf16.hex | od -An -tx1 | tr -d ' ')" = fffe ]
+# Text that holds no records is no image, at an image's size too; --force takes it as bytes.
+python3 -c 'open("notes.txt", "w").write(("tune notes, fuel map 2 richer\n" * 600)[:16384])'
+cp notes.txt notes.orig
+cuxsum apply notes.txt --method 0 --start 0 --end 0x3FFF --store 0x3FEB
+expect_rc 2 "apply to a text of notes" && expect_text err "looks like text" "text refused" &&
+  expect_text err "line 1" "text refused" && check "a text of notes was written" cmp -s notes.txt notes.orig
+cuxsum apply notes.txt --method 0 --start 0 --end 0x3FFF --store 0x3FEB --force
+expect_rc 0 "apply --force to a text" && check "--force left the text as it was" ! cmp -s notes.txt notes.orig
+sed -i.b 's/^:2001/xx01/' good.hex
+cuxsum apply good.hex --method 0 --start 0 --end 0x3FFF --store 0x3FEB
+expect_rc 2 "a line of text among records" && expect_text err "line 9" "the line of text named"
+
+# An image saved at the controller's addresses, 0xC000..0xFFFF, or a chip's upper half's.
+for at in 0xC000 0x4000; do
+  for kind in hex s19; do
+    records high.$kind unfixed.bin $at $kind crlf
+    cuxsum apply high.$kind
+    expect_rc 0 "apply to $kind at $at" &&
+      check "$kind at $at written back elsewhere" grep -q "^$( [ $kind = hex ] && echo :20 || echo S123)${at#0x}" high.$kind
+    cuxsum extract high.$kind --output high-$kind-$at.bin
+    check "the $kind at $at holds another image" cmp -s high-$kind-$at.bin fixed.bin
+    rm -f high.$kind
+  done
+done
+records low8.hex unfixed.bin 0x8000 hex lf
+cuxsum inspect low8.hex
+expect_rc 2 "records at 0x8000" && expect_text err "must start at 0, or be a 16 KiB image" "at 0x8000"
+
 # --- a new tune number and ident, fixed in the same run
 cp rom.bin renamed.bin
 cuxsum apply renamed.bin --tune R3653 --ident 1A17

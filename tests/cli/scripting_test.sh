@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cp bad.bin good.bin
 cuxsum apply good.bin
 cp good.bin good.orig
-echo junk >odd.bin
+printf 'junk\001' >odd.bin
 
 # --- many files: each on its own, one result line each, the highest exit code
 cuxsum verify good.bin bad.bin odd.bin absent.bin

@@ -33,7 +33,7 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
         std::vector<uint8_t> bytes;
         FileFormat format;
         uint32_t bytesPerRecord;
-        bool crlf;
+        image::LineEnding lineEnding;
         HexAddressing addressing;
         bool hasStart;
         int startType;
@@ -41,28 +41,28 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
     };
     const std::vector<uint8_t> four = bytesOf({0x01, 0x02, 0x03, 0x04});
     const Case cases[] = {
-        {"plain HEX", ":0400000001020304F2\n:00000001FF\n", four, FileFormat::kIntelHex, 4, false,
+        {"plain HEX", ":0400000001020304F2\n:00000001FF\n", four, FileFormat::kIntelHex, 4, image::LineEnding::kLf,
          HexAddressing::kNone, false, 0, 0},
         {"records out of order", ":020002000304F5\n:020000000102FB\n:00000001FF\n", four,
-         FileFormat::kIntelHex, 2, false, HexAddressing::kNone, false, 0, 0},
+         FileFormat::kIntelHex, 2, image::LineEnding::kLf, HexAddressing::kNone, false, 0, 0},
         {"linear address record, CR LF",
          ":020000040000FA\r\n:0400000001020304F2\r\n:00000001FF\r\n", four, FileFormat::kIntelHex,
-         4, true, HexAddressing::kLinear, false, 0, 0},
+         4, image::LineEnding::kCrLf, HexAddressing::kLinear, false, 0, 0},
         {"segment address record, lower case, blank lines and trailing blanks",
          ":020000020000fc\n\n:0400000001020304F2  \t\n:00000001ff\n\n", four, FileFormat::kIntelHex,
-         4, false, HexAddressing::kSegment, false, 0, 0},
+         4, image::LineEnding::kLf, HexAddressing::kSegment, false, 0, 0},
         {"start linear address", ":0400000001020304F2\n:04000005C0001234F1\n:00000001FF", four,
-         FileFormat::kIntelHex, 4, false, HexAddressing::kNone, true, 5, 0xC0001234},
+         FileFormat::kIntelHex, 4, image::LineEnding::kLf, HexAddressing::kNone, true, 5, 0xC0001234},
         {"start segment address, Ctrl-Z at the end",
          ":0400000001020304F2\n:0400000300001000E9\n:00000001FF\n\x1A", four, FileFormat::kIntelHex,
-         4, false, HexAddressing::kNone, true, 3, 0x1000},
+         4, image::LineEnding::kLf, HexAddressing::kNone, true, 3, 0x1000},
         {"S19 with header, count and S9",
          "S00600004844521B\nS107000001020304EE\nS5030001FB\nS9030000FC\n", four,
-         FileFormat::kSRecords, 4, false, HexAddressing::kNone, true, 9, 0},
+         FileFormat::kSRecords, 4, image::LineEnding::kLf, HexAddressing::kNone, true, 9, 0},
         {"S28 with S8 start", "S20800000001020304ED\nS804C86100D2\n", four, FileFormat::kSRecords,
-         4, false, HexAddressing::kNone, true, 8, 0xC86100},
+         4, image::LineEnding::kLf, HexAddressing::kNone, true, 8, 0xC86100},
         {"S37 without termination, CR LF, a byte order mark",
-         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4, true,
+         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4, image::LineEnding::kCrLf,
          HexAddressing::kNone, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -71,7 +71,7 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
         EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, c.bytes), "") << c.name;
         EXPECT_EQ(read.shape.format, c.format) << c.name;
         EXPECT_EQ(read.shape.bytesPerRecord, c.bytesPerRecord) << c.name;
-        EXPECT_EQ(read.shape.crlf, c.crlf) << c.name;
+        EXPECT_EQ(read.shape.lineEnding, c.lineEnding) << c.name;
         EXPECT_EQ(read.shape.addressing, c.addressing) << c.name;
         EXPECT_EQ(read.shape.hasStart, c.hasStart) << c.name;
         EXPECT_EQ(read.shape.startType, c.startType) << c.name;
@@ -193,10 +193,16 @@ TEST(RecordFiles, TheFormatIsToldByContent) {
         {"HEX after blank lines", "\r\n\n:00000001FF\n", FileFormat::kIntelHex},
         {"S-record", "S9030000FC\n", FileFormat::kSRecords},
         {"a fault after the fields", ":00000001FG\n", FileFormat::kIntelHex},
-        {"short colon line", ":0000001\n", FileFormat::kBinary},
-        {"colon then text", ":hello world\n", FileFormat::kBinary},
+        {"short colon line, text", ":0000001\n", FileFormat::kIntelHex},
+        {"colon then text", ":hello world\n", FileFormat::kIntelHex},
         {"colon, digits and a binary byte", ":00000001\x80\n", FileFormat::kBinary},
-        {"S and no digit", "SX030000FC\n", FileFormat::kBinary},
+        {"S and no digit", "SX030000FC\n", FileFormat::kText},
+        {"prose", "hello world\n", FileFormat::kText},
+        {"CR line ends, a leading blank and a comment", "; saved\r :00000001FF\r",
+         FileFormat::kIntelHex},
+        {"UTF-16, little end first", std::string("\xFF\xFE:\0" "0\0", 6), FileFormat::kIntelHex},
+        {"UTF-16, big end first", std::string("\xFE\xFF\0S\0" "9", 6), FileFormat::kSRecords},
+        {"UTF-16 prose", std::string("\xFF\xFEh\0i\0", 6), FileFormat::kText},
         {"empty", "", FileFormat::kBinary},
         {"an image with a record-like start",
          {binaryLikeHex.begin(), binaryLikeHex.end()},
@@ -204,12 +210,146 @@ TEST(RecordFiles, TheFormatIsToldByContent) {
         {"a text of an image's size", textOfImageSize, FileFormat::kIntelHex},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(image::detectFormat(c.content), c.format) << c.name;
+        EXPECT_EQ(static_cast<int>(image::detectFormat(c.content)), static_cast<int>(c.format))
+            << c.name;
     }
     const image::RecordRead read = image::readFile(binaryLikeHex);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.shape.format, FileFormat::kBinary);
     EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, binaryLikeHex), "");
+}
+
+// Programmer software saves its text with other line ends, blanks, comments and encodings than
+// the writers use; each reads as the bytes it holds, and a plain text that holds no records is
+// refused, never taken for an image.
+TEST(RecordFiles, TextFilesReadRightOrAreRefused) {
+    const std::vector<uint8_t> image = counting(0x4000);
+    image::RecordShape lf = image::defaultShape(FileFormat::kIntelHex, image.size());
+    lf.lineEnding = image::LineEnding::kLf;
+    const std::string hex = image::writeFile(image, lf);
+    const std::string srec =
+        image::writeFile(image, image::defaultShape(FileFormat::kSRecords, image.size()));
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+            text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    const auto utf16 = [](const std::string& text, bool little) {
+        std::string wide = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) wide += little ? std::string{c, '\0'} : std::string{'\0', c};
+        return wide;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        FileFormat format;
+        image::LineEnding lineEnding;
+        bool writtenBackAsRead;  // nothing in it that the writer leaves out
+    };
+    const Case cases[] = {
+        {"CR only", replaced(hex, "\n", "\r"), FileFormat::kIntelHex, image::LineEnding::kCr, true},
+        {"CR LF", replaced(hex, "\n", "\r\n"), FileFormat::kIntelHex, image::LineEnding::kCrLf,
+         true},
+        {"S-records, CR only", replaced(srec, "\r\n", "\r"), FileFormat::kSRecords,
+         image::LineEnding::kCr, true},
+        {"a leading blank on every line", " " + replaced(hex, "\n:", "\n\t :"),
+         FileFormat::kIntelHex, image::LineEnding::kLf, false},
+        {"a comment line first and one among the records",
+         "; saved by a programmer\n" + replaced(hex, ":00000001FF", "# end\n:00000001FF"),
+         FileFormat::kIntelHex, image::LineEnding::kLf, false},
+        {"UTF-16, little end first", utf16(hex, true), FileFormat::kIntelHex,
+         image::LineEnding::kLf, true},
+        {"UTF-16, big end first, S-records", utf16(srec, false), FileFormat::kSRecords,
+         image::LineEnding::kCrLf, true},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF" + hex, FileFormat::kIntelHex,
+         image::LineEnding::kLf, true},
+    };
+    for (const Case& c : cases) {
+        const image::RecordRead read = image::readFile(c.text);
+        ASSERT_TRUE(read.ok) << c.name << ": " << read.error;
+        EXPECT_EQ(read.shape.format, c.format) << c.name;
+        EXPECT_EQ(read.shape.lineEnding, c.lineEnding) << c.name;
+        EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, image), "") << c.name;
+        if (c.writtenBackAsRead) {
+            EXPECT_EQ(image::writeFile(read.bytes, read.shape), c.text) << c.name;
+        }
+    }
+
+    struct Refusal {
+        const char* name;
+        std::string text;
+        uint64_t line;
+        const char* what;
+    };
+    const Refusal refusals[] = {
+        {"prose after comment lines", "; notes\n\n# more\nhello\n", 4,
+         "looks like text, but is neither an Intel HEX record nor an S-record: 'hello'"},
+        {"UTF-16 prose", utf16("\r\nwhat\r\n", true), 2, "an S-record: 'what'"},
+        {"a line of prose among records", ":0400000001020304F2\r hello\r:00000001FF\r", 2,
+         "starts with ':'"},
+        {"a line longer than any record", ":" + std::string(5000, '0') + "\n:00000001FF\n", 1,
+         "longer than 1024 characters"},
+        {"a record too long in a line that is not", ":" + std::string(600, '0') + "\n", 1,
+         "more than 261"},
+    };
+    for (const Refusal& c : refusals) {
+        const image::RecordRead read = image::readFile(c.text);
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.line, c.line) << c.name << ": " << read.error;
+        EXPECT_NE(read.error.find(c.what), std::string::npos) << c.name << ": " << read.error;
+    }
+    // A real image is never all text: the test for text covers the whole file, not its start.
+    std::vector<uint8_t> printableStart(0x4000, 'A');
+    printableStart[0x3FFF] = 0xC0;
+    EXPECT_EQ(image::detectFormat({reinterpret_cast<const char*>(printableStart.data()),
+                                   printableStart.size()}),
+              FileFormat::kBinary);
+}
+
+// The firmware's own assembler and some programmers save the image at the addresses the
+// controller (0xC000) or a 27C256's upper half (0x4000) has it at; it reads as the 16 KiB image
+// and is written back there. Any other start, or another size there, is refused.
+TEST(RecordFiles, AnImageAtItsOwnAddresses) {
+    const std::vector<uint8_t> image = counting(0x4000);
+    for (uint32_t base : {0xC000u, 0x4000u}) {
+        for (FileFormat format : {FileFormat::kIntelHex, FileFormat::kSRecords}) {
+            image::RecordShape shape = image::defaultShape(format, image.size());
+            shape.baseAddress = base;
+            const std::string text = image::writeFile(image, shape);
+            const std::string name =
+                std::string(image::fileFormatName(format)) + " at " + std::to_string(base);
+            EXPECT_NE(text.find(format == FileFormat::kIntelHex
+                                    ? (base == 0xC000 ? ":20C00000" : ":20400000")
+                                    : (base == 0xC000 ? "S123C000" : "S1234000")),
+                      std::string::npos)
+                << name;
+            const image::RecordRead read = image::readFile(text);
+            ASSERT_TRUE(read.ok) << name << ": " << read.error;
+            EXPECT_EQ(read.shape.baseAddress, base) << name;
+            EXPECT_EQ(cuxsum::test::firstDifference(read.bytes, image), "") << name;
+            EXPECT_EQ(image::writeFile(read.bytes, read.shape), text) << name;
+            EXPECT_EQ(image::shapeForOutputName("x.s19", read.shape, image.size()).baseAddress,
+                      base)
+                << name << ": another format keeps the addresses";
+        }
+    }
+    image::RecordShape shape = image::defaultShape(FileFormat::kIntelHex, 0);
+    shape.baseAddress = 0xC000;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* what;
+    } refusals[] = {
+        {"8 KiB at 0xC000", image::writeFile(counting(0x2000), shape),
+         "a buffer that does not start at 0 is a 16 KiB image"},
+        {"at 0x8000", ":01800000116E\n:00000001FF\n", "must start at 0, or be a 16 KiB image"},
+    };
+    for (const auto& c : refusals) {
+        const image::RecordRead read = image::readFile(c.text);
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_NE(read.error.find(c.what), std::string::npos) << c.name << ": " << read.error;
+    }
 }
 
 // Every shape the writers take: their text reads back to the bytes, and is what they would write
@@ -222,7 +362,7 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             image::RecordShape shape = image::defaultShape(FileFormat::kIntelHex, 0);
             shape.bytesPerRecord = perRecord;
             shape.addressing = addressing;
-            shape.crlf = perRecord == 16;
+            shape.lineEnding = perRecord == 16 ? image::LineEnding::kCrLf : image::LineEnding::kLf;
             shape.finalLineEnding = perRecord != 1;
             shape.hasStart = perRecord >= 32;
             shape.startType = perRecord == 32 ? 3 : 5;
@@ -238,7 +378,7 @@ TEST(RecordFiles, WrittenFilesReadBackAndWriteAgainTheSame) {
             shape.header = "made up";
             shape.hasCount = perRecord != 16;
             shape.hasStart = dataType != 3;
-            shape.crlf = dataType == 2;
+            shape.lineEnding = dataType == 2 ? image::LineEnding::kCr : image::LineEnding::kLf;
             shapes.push_back(shape);
         }
     }
