@@ -63,4 +63,10 @@ bool ImageBytes::write(size_t at, const uint8_t* data, size_t length) {
     return true;
 }
 
+bool ImageBytes::restoreOriginal(size_t at, const uint8_t* data, size_t length) {
+    if (mapped() || at > size_ || length > size_ - at) return false;
+    std::memcpy(originalBuffer_.data() + at, data, length);
+    return true;
+}
+
 }  // namespace cuxsum::files

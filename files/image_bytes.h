@@ -44,6 +44,10 @@ class ImageBytes {
     // the user asked for). False for a map, whose original is the file and never written.
     bool write(size_t at, const uint8_t* data, size_t length);
 
+    // Changes the original alone, once the work on it is done: to give back the bytes as read
+    // in place of an edit, so that an edited image needs no third copy. False for a map.
+    bool restoreOriginal(size_t at, const uint8_t* data, size_t length);
+
     // The bytes to work on, which may be written.
     uint8_t* working() { return working_; }
     ByteView workingView() const { return ByteView(working_, size_); }

@@ -106,9 +106,15 @@ uint32_t editedImageOffset(const Calculation& c) {
     return c.request.store - c.request.store % image::kRomSize;
 }
 
+// An edit's place and the bytes it held, given back to the image as read once the run is done.
+struct UndoneEdit {
+    size_t at;
+    uint8_t bytes[2];
+};
+
 // Writes the tune number and ident asked for into the image before it is fixed, and says so.
 int writeTuneAndIdent(Report& report, const ApplyOptions& options, Calculation* c,
-                      std::vector<std::string>* lines) {
+                      std::vector<std::string>* lines, std::vector<UndoneEdit>* undo) {
     if (options.tune.empty() && options.ident.empty()) return kExitOk;
     report.entry()["tune_written"] =
         options.tune.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(options.tune);
@@ -127,8 +133,9 @@ int writeTuneAndIdent(Report& report, const ApplyOptions& options, Calculation* 
                                 "no 16 KiB image holds the store place, so "
                                 "--tune and --ident have nowhere to go");
     }
-    const auto write = [c](const image::TwoByteEdit& edit) {
+    const auto write = [c, undo](const image::TwoByteEdit& edit) {
         const std::string before = image::hexBytes(c->before(), edit.at, 2);
+        undo->push_back({edit.at, {c->before()[edit.at], c->before()[edit.at + 1]}});
         c->bytes.write(edit.at, edit.bytes, 2);
         return hexAddress(edit.at) + ": " + before + " -> " +
                image::hexBytes(c->before(), edit.at, 2);
@@ -160,16 +167,15 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     // result for another file, with nothing to edit, keeps no copy of it: it is read as verify
     // reads, mapped where the file layer maps.
     const bool forLooking = !inPlace && !edits;
-    std::vector<uint8_t> fileAsRead, read;
+    std::vector<uint8_t> fileAsRead;
     if (!forLooking) {
         const auto use = !inPlace        ? files::ImageFile::Use::kRead
                          : options.force ? files::ImageFile::Use::kForcedUpdate
                                          : files::ImageFile::Use::kUpdate;
         std::vector<uint8_t> bytes;
-        status = readImage(report, file, &source, use, &bytes, &c.shape, options.force,
-                           &fileAsRead);
+        status =
+            readImage(report, file, &source, use, &bytes, &c.shape, options.force, &fileAsRead);
         try {
-            if (status == kExitOk && edits) read = bytes;
             if (status == kExitOk) c.bytes.hold(std::move(bytes));
         } catch (const std::bad_alloc&) {
             status = report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
@@ -180,7 +186,8 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     if (status == kExitOk) status = chooseRequest(report, file, options.request, &c);
     if (status == kExitOk) status = refuseBeforeRunning(report, file, options, c);
     std::vector<std::string> editLines;
-    if (status == kExitOk) status = writeTuneAndIdent(report, options, &c, &editLines);
+    std::vector<UndoneEdit> undo;
+    if (status == kExitOk) status = writeTuneAndIdent(report, options, &c, &editLines, &undo);
     if (status == kExitOk) {
         status = runCalculation(report, plugin, file, options.request.singleCall, &c);
     }
@@ -189,10 +196,11 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     reportHeading(report, file, layoutPhrase(c, true), c);
     for (const std::string& line : editLines) report.line(line);
     reportChecksumChange(report, c, "");
-    reportReplacedFixer(report, c);
     reportRunShape(report, options.request, c);
-    // For an update: a raw image as read (before any edit), or a programmer's file as it stood.
-    const ByteView image = edits ? ByteView(read) : c.before();
+    // For an update: a raw image as read (its edits undone in the copy the run started from,
+    // which is done with), or a programmer's file as it stood.
+    for (auto e = undo.rbegin(); e != undo.rend(); ++e) c.bytes.restoreOriginal(e->at, e->bytes, 2);
+    const ByteView image = c.before();
     if (inPlace && sameBytes(c.after(), image)) {
         // Not even rewritten: the file keeps its inode, links and times.
         report.entry()["written"] = nullptr;
@@ -205,7 +213,10 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     const auto unchanged = [&c, &file]() -> std::string {
         return c.bytes.changedSinceRead() ? "'" + file + "' changed while it was read" : "";
     };
-    return result.write(report, c.after(), c.shape, &asRead, unchanged);
+    status = result.write(report, c.after(), c.shape, &asRead, unchanged);
+    // Said of the file only once it holds the new fixer.
+    if (status == kExitOk) reportReplacedFixer(report, c);
+    return status;
 }
 
 }  // namespace cuxsum::cli

@@ -41,9 +41,13 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
     const image::RecordShape shape = inPlace_ != nullptr || toStandardOutput_
                                          ? read
                                          : image::shapeForOutputName(path_, read, image.size());
-    std::vector<uint8_t> encoded;
-    if (shape.format != image::FileFormat::kBinary) encoded = image::writeFileBytes(image, shape);
-    const ByteView bytes = shape.format == image::FileFormat::kBinary ? image : ByteView(encoded);
+    // The text alone is made, and written from where it is made: no copy of it.
+    std::string encoded;
+    if (shape.format != image::FileFormat::kBinary) encoded = image::writeFile(image, shape);
+    const ByteView bytes =
+        shape.format == image::FileFormat::kBinary
+            ? image
+            : ByteView(reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size());
     std::string error;
     files::WriteWarnings warnings;
     // One file of a batch written at a time: a temporary's cleanup on a signal knows only one.

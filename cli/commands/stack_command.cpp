@@ -72,8 +72,10 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     }
     reportHeading(report, "", layoutPhrase(c, false), c);
     reportChecksumChange(report, c, options.half.empty() ? " in the dump" : " in that half");
-    reportReplacedFixer(report, c);
-    return result.write(report, c.after(), shape);
+    const int written = result.write(report, c.after(), shape);
+    // Said of the chip only once it holds the new fixer.
+    if (written == kExitOk) reportReplacedFixer(report, c);
+    return written;
 }
 
 }  // namespace cuxsum::cli

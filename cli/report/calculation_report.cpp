@@ -88,9 +88,10 @@ void reportReplacedFixer(Report& report, const Calculation& c) {
     }
     const uint8_t old = c.before()[store], now = c.after()[store];
     if (old == now) return;
-    const image::RomFacts facts = image::romFacts(c.before(), store - image::kFixerOffset);
+    // The tune and ident of the result, which an edit of them may have changed.
+    const image::RomFacts facts = image::romFacts(c.after(), store - image::kFixerOffset);
     const std::string tune =
-        facts.tuneIsBcd ? facts.tuneNumber : hexBytes(c.before(), store - 2, 2) + ", not BCD";
+        facts.tuneIsBcd ? facts.tuneNumber : hexBytes(c.after(), store - 2, 2) + ", not BCD";
     report.entry()["replaced_fixer"] = {{"offset", store}, {"old", old}, {"new", now}};
     report.detail("replaced the fixer %s at %s with %s (tune %s, ident %s)\n",
                   image::hexByte(old).c_str(), image::hexAddress(store).c_str(),

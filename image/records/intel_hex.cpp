@@ -188,7 +188,7 @@ std::string writeIntelHex(ByteView bytes, const RecordShape& shape) {
     if (end > kSegmentReach && addressing == HexAddressing::kSegment) {
         addressing = HexAddressing::kLinear;
     }
-    std::vector<std::string> lines;
+    records::TextWriter lines(shape);
     for (uint64_t address = base; address < end;) {
         const uint32_t offset = static_cast<uint32_t>(address % kSegmentSpan);
         const bool newSegment = offset == 0 || address == base;
@@ -200,7 +200,8 @@ std::string writeIntelHex(ByteView bytes, const RecordShape& shape) {
             lines.push_back(
                 record(kSegmentAddress, 0, bigEndian(static_cast<uint32_t>(segment >> 4), 2)));
         }
-        const uint64_t length = std::min<uint64_t>({perRecord, end - address, kSegmentSpan - offset});
+        const uint64_t length =
+            std::min<uint64_t>({perRecord, end - address, kSegmentSpan - offset});
         const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(address - base);
         lines.push_back(
             record(kData, offset,
@@ -212,7 +213,7 @@ std::string writeIntelHex(ByteView bytes, const RecordShape& shape) {
         lines.push_back(record(type, 0, bigEndian(shape.start, 4)));
     }
     lines.push_back(record(kEndOfFile, 0, {}));
-    return records::joinLines(lines, shape);
+    return lines.finish();
 }
 
 }  // namespace cuxsum::image

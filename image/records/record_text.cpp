@@ -9,9 +9,9 @@
 namespace cuxsum::image::records {
 namespace {
 
-constexpr unsigned kCtrlZ = 0x1A;              // DOS programs end a text file with it
-constexpr char kBeyondAscii = '\x80';          // a UTF-16 character no record holds
-constexpr uint64_t kImageSize = 0x4000;        // the one size a buffer not at 0 may have
+constexpr unsigned kCtrlZ = 0x1A;                   // DOS programs end a text file with it
+constexpr char kBeyondAscii = '\x80';               // a UTF-16 character no record holds
+constexpr uint64_t kImageSize = 0x4000;             // the one size a buffer not at 0 may have
 constexpr uint64_t kBases[] = {0xC000, 0x4000, 0};  // the controller's, a 27C256's upper half
 
 int hexValue(char c) {
@@ -319,19 +319,24 @@ std::string tooLongText() {
            " characters, and no record is";
 }
 
-std::string joinLines(const std::vector<std::string>& lines, const RecordShape& shape) {
-    const char* ending = shape.lineEnding == LineEnding::kCrLf ? "\r\n"
-                         : shape.lineEnding == LineEnding::kCr ? "\r"
-                                                               : "\n";
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        text += lines[i];
-        if (i + 1 < lines.size() || shape.finalLineEnding) text += ending;
-    }
-    return text;
+TextWriter::TextWriter(const RecordShape& shape)
+    : ending_(shape.lineEnding == LineEnding::kCrLf ? "\r\n"
+              : shape.lineEnding == LineEnding::kCr ? "\r"
+                                                    : "\n"),
+      finalEnding_(shape.finalLineEnding) {}
+
+void TextWriter::push_back(const std::string& line) {
+    text_ += line;
+    text_ += ending_;
 }
 
-std::string encodeText(const std::string& text, TextEncoding encoding) {
+std::string TextWriter::finish() {
+    if (!finalEnding_ && text_.size() >= ending_.size())
+        text_.resize(text_.size() - ending_.size());
+    return std::move(text_);
+}
+
+std::string encodeText(std::string text, TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::kUtf8Mark:
             return std::string(kByteOrderMark) + text;

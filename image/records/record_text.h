@@ -110,10 +110,22 @@ RecordRead failure(RecordRead read, uint64_t line, const std::string& what);
 // The error for a line longer than any record.
 std::string tooLongText();
 
-// Joins lines with the shape's line ending.
-std::string joinLines(const std::vector<std::string>& lines, const RecordShape& shape);
+// The text of a file, a line at a time, each ended with the shape's line ending: one string,
+// which is all a file written costs beyond its bytes.
+class TextWriter {
+  public:
+    explicit TextWriter(const RecordShape& shape);
+    void push_back(const std::string& line);
+    // The text, without an ending after its last line where the shape has none.
+    std::string finish();
+
+  private:
+    std::string text_;
+    std::string_view ending_;
+    bool finalEnding_;
+};
 
 // The plain text written in the shape's encoding.
-std::string encodeText(const std::string& text, TextEncoding encoding);
+std::string encodeText(std::string text, TextEncoding encoding);
 
 }  // namespace cuxsum::image::records

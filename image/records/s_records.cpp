@@ -157,7 +157,7 @@ std::string writeSRecords(ByteView bytes, const RecordShape& shape) {
     const int widest = std::max(asked, dataTypeFor(base + bytes.size()));
     const uint32_t perRecord = std::clamp<uint32_t>(
         shape.bytesPerRecord, 1, static_cast<uint32_t>(kMostCount - kAddressBytes[widest] - 1));
-    std::vector<std::string> lines;
+    records::TextWriter lines(shape);
     if (shape.hasHeader) {
         const size_t most = kMostCount - kAddressBytes[0] - 1;
         const auto first = shape.header.begin();
@@ -184,7 +184,7 @@ std::string writeSRecords(ByteView bytes, const RecordShape& shape) {
         while (end > 7 && shape.start >> (8 * kAddressBytes[end]) != 0) --end;
         lines.push_back(record(end, shape.start, {}));
     }
-    return records::joinLines(lines, shape);
+    return lines.finish();
 }
 
 }  // namespace cuxsum::image

@@ -330,6 +330,17 @@ if [ $on_wine = no ]; then
       check "$name: a temporary file was left behind" ! leftovers
   done
   rm -f fsize.bin small.bin
+  # What a run says it did to the file is said only once the file holds it.
+  cp sample.bin capped.bin
+  (ulimit -f 8 && exec "$tool" apply capped.bin "${request[@]}") >out 2>err
+  rc=$?
+  expect_rc 4 "a write past the limit" &&
+    check "'replaced the fixer' said of a write that failed" ! grep -q "replaced the fixer" out &&
+    check "'wrote' said of a write that failed" ! grep -q "^wrote" out &&
+    check "the file past the limit changed" cmp -s capped.bin sample.bin
+  cp sample.bin capped.bin
+  "$tool" apply capped.bin "${request[@]}" >out 2>err
+  check "no 'replaced the fixer' after a write that succeeded" grep -q "replaced the fixer" out
 fi
 
 # --- folders deeper than PATH_MAX: the path is walked name by name, never whole

@@ -41,8 +41,8 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
     };
     const std::vector<uint8_t> four = bytesOf({0x01, 0x02, 0x03, 0x04});
     const Case cases[] = {
-        {"plain HEX", ":0400000001020304F2\n:00000001FF\n", four, FileFormat::kIntelHex, 4, image::LineEnding::kLf,
-         HexAddressing::kNone, false, 0, 0},
+        {"plain HEX", ":0400000001020304F2\n:00000001FF\n", four, FileFormat::kIntelHex, 4,
+         image::LineEnding::kLf, HexAddressing::kNone, false, 0, 0},
         {"records out of order", ":020002000304F5\n:020000000102FB\n:00000001FF\n", four,
          FileFormat::kIntelHex, 2, image::LineEnding::kLf, HexAddressing::kNone, false, 0, 0},
         {"linear address record, CR LF",
@@ -52,7 +52,8 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
          ":020000020000fc\n\n:0400000001020304F2  \t\n:00000001ff\n\n", four, FileFormat::kIntelHex,
          4, image::LineEnding::kLf, HexAddressing::kSegment, false, 0, 0},
         {"start linear address", ":0400000001020304F2\n:04000005C0001234F1\n:00000001FF", four,
-         FileFormat::kIntelHex, 4, image::LineEnding::kLf, HexAddressing::kNone, true, 5, 0xC0001234},
+         FileFormat::kIntelHex, 4, image::LineEnding::kLf, HexAddressing::kNone, true, 5,
+         0xC0001234},
         {"start segment address, Ctrl-Z at the end",
          ":0400000001020304F2\n:0400000300001000E9\n:00000001FF\n\x1A", four, FileFormat::kIntelHex,
          4, image::LineEnding::kLf, HexAddressing::kNone, true, 3, 0x1000},
@@ -62,8 +63,8 @@ TEST(RecordFiles, ReadsGoodFilesAndTheirShape) {
         {"S28 with S8 start", "S20800000001020304ED\nS804C86100D2\n", four, FileFormat::kSRecords,
          4, image::LineEnding::kLf, HexAddressing::kNone, true, 8, 0xC86100},
         {"S37 without termination, CR LF, a byte order mark",
-         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4, image::LineEnding::kCrLf,
-         HexAddressing::kNone, false, 0, 0},
+         "\xEF\xBB\xBFS3090000000001020304EC\r\n", four, FileFormat::kSRecords, 4,
+         image::LineEnding::kCrLf, HexAddressing::kNone, false, 0, 0},
     };
     for (const Case& c : cases) {
         const image::RecordRead read = image::readFile(c.text);
@@ -200,8 +201,16 @@ TEST(RecordFiles, TheFormatIsToldByContent) {
         {"prose", "hello world\n", FileFormat::kText},
         {"CR line ends, a leading blank and a comment", "; saved\r :00000001FF\r",
          FileFormat::kIntelHex},
-        {"UTF-16, little end first", std::string("\xFF\xFE:\0" "0\0", 6), FileFormat::kIntelHex},
-        {"UTF-16, big end first", std::string("\xFE\xFF\0S\0" "9", 6), FileFormat::kSRecords},
+        {"UTF-16, little end first",
+         std::string("\xFF\xFE:\0"
+                     "0\0",
+                     6),
+         FileFormat::kIntelHex},
+        {"UTF-16, big end first",
+         std::string("\xFE\xFF\0S\0"
+                     "9",
+                     6),
+         FileFormat::kSRecords},
         {"UTF-16 prose", std::string("\xFF\xFEh\0i\0", 6), FileFormat::kText},
         {"empty", "", FileFormat::kBinary},
         {"an image with a record-like start",
@@ -302,8 +311,8 @@ TEST(RecordFiles, TextFilesReadRightOrAreRefused) {
     // A real image is never all text: the test for text covers the whole file, not its start.
     std::vector<uint8_t> printableStart(0x4000, 'A');
     printableStart[0x3FFF] = 0xC0;
-    EXPECT_EQ(image::detectFormat({reinterpret_cast<const char*>(printableStart.data()),
-                                   printableStart.size()}),
+    EXPECT_EQ(image::detectFormat(
+                  {reinterpret_cast<const char*>(printableStart.data()), printableStart.size()}),
               FileFormat::kBinary);
 }
 

@@ -106,8 +106,9 @@ std::string writeFile(ByteView bytes, const RecordShape& shape);
 std::vector<uint8_t> writeFileBytes(ByteView bytes, const RecordShape& shape);
 
 // The shape for writing `size` bytes in `format` when no file gave one: 32 bytes a record,
-// CR LF, from address 0; Intel HEX without address records up to 64 KiB; S19, S28 or S37 by the address
-// width `size` needs, with an empty S0 header, a termination record of address 0 and no count.
+// CR LF, from address 0; Intel HEX without address records up to 64 KiB; S19, S28 or S37 by the
+// address width `size` needs, with an empty S0 header, a termination record of address 0 and no
+// count.
 RecordShape defaultShape(FileFormat format, uint64_t size);
 
 // The shape for an output file named `name`: ".bin" binary; ".hex" Intel HEX; ".s19", ".s28",
