@@ -53,10 +53,20 @@ bool namedTemporaryWanted() {
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-void syncFolder(const Place& place) {
-    // A rename or link reaches the disk only with its folder.
+// A rename or link reaches the disk only with its folder: "" once it has, else why not.
+std::string syncFolder(const Place& place, const std::string& shown) {
     const Descriptor folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) ::fsync(folder.get());
+    // A folder that cannot be opened for reading is one the system keeps no sync for us to ask.
+    if (!folder.valid() || ::fsync(folder.get()) == 0) return "";
+    // Filesystems that sync no folders say so with EINVAL; nothing was lost there.
+    if (errno == EINVAL) return "";
+    return "cannot write '" + shown + "': its folder could not be flushed to disk (" +
+           std::strerror(errno) + "), so the new name may not survive a crash";
+}
+
+// Where the filesystem keeps no permissions or owners at all (FAT, some FUSE filesystems).
+bool keepsNoAttributes(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 // The temporary file in the place's folder, and its name once it has one.
@@ -79,7 +89,7 @@ bool linkUnnamed(int fd, int folder, const std::string& name) {
 
 // The new content with the replaced file's owner, attributes and permissions, flushed to disk.
 bool fill(int fd, const std::string& shown, const ReplacedFile* replaced, ByteView bytes,
-          const SourceCheck& source, std::string* error) {
+          const SourceCheck& source, WriteWarnings* warnings, std::string* error) {
     if (replaced) {
         struct stat made {};
         if (::fstat(fd, &made) != 0) {
@@ -89,15 +99,27 @@ bool fill(int fd, const std::string& shown, const ReplacedFile* replaced, ByteVi
         const uid_t uid = replaced->info.st_uid;
         const gid_t gid = replaced->info.st_gid;
         if ((made.st_uid != uid || made.st_gid != gid) && ::fchown(fd, uid, gid) != 0) {
-            *error = "cannot replace '" + shown +
-                     "': its replacement could not keep its owner (user " + std::to_string(uid) +
-                     ", group " + std::to_string(gid) + "): " + std::strerror(errno) +
-                     "; it was left as it was";
-            return false;
+            if (keepsNoAttributes(errno)) {
+                warnings->push_back("the filesystem of '" + shown + "' keeps no owners (" +
+                                    std::strerror(errno) +
+                                    "); its replacement has the one it gives");
+            } else {
+                *error = "cannot replace '" + shown +
+                         "': its replacement could not keep its owner (user " +
+                         std::to_string(uid) + ", group " + std::to_string(gid) +
+                         "): " + std::strerror(errno) + "; it was left as it was";
+                return false;
+            }
         }
     }
     if (!writeAll(fd, bytes)) {
-        *error = failure("cannot write", shown);
+        // A map of a file cut short meanwhile fails the write (EFAULT) before it is read as
+        // zeros: the change is the reason, whichever call met it first.
+        const int failed = errno;
+        const std::string why = source ? source() : "";
+        errno = failed;
+        *error = why.empty() ? failure("cannot write", shown)
+                             : "cannot write '" + shown + "': " + why + "; nothing was written";
         return false;
     }
     if (replaced) {
@@ -108,8 +130,16 @@ bool fill(int fd, const std::string& shown, const ReplacedFile* replaced, ByteVi
         }
         // Last, since writing clears set-user-ID bits and an ACL sets the group bits.
         if (::fchmod(fd, replaced->info.st_mode & 07777) != 0) {
-            *error = failure("cannot keep the permissions of", shown);
-            return false;
+            if (!keepsNoAttributes(errno) && errno != EPERM) {
+                *error = failure("cannot keep the permissions of", shown);
+                return false;
+            }
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o",
+                          static_cast<unsigned>(replaced->info.st_mode & 07777));
+            warnings->push_back(
+                "the filesystem of '" + shown + "' could not keep its permissions (" + mode + ": " +
+                std::strerror(errno) + "); the replacement has those the filesystem gives");
         }
     }
     if (::fsync(fd) != 0) {
@@ -131,7 +161,7 @@ enum class Outcome { kDone, kFailed, kUnnamedRefused, kAppeared };
 // fills it. On failure nothing of it is left.
 Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
                    const ReplacedFile* replaced, ByteView bytes, const SourceCheck& source,
-                   Temporary* temporary, std::string* error) {
+                   Temporary* temporary, WriteWarnings* warnings, std::string* error) {
     // A replacement starts private and takes the old file's permissions at the end; a new file
     // is made with the permissions that the umask or the folder's default ACL give.
     const mode_t mode = replaced ? 0600 : 0666;
@@ -157,7 +187,9 @@ Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
             return Outcome::kFailed;
         }
     }
-    if (fill(temporary->fd.get(), shown, replaced, bytes, source, error)) return Outcome::kDone;
+    if (fill(temporary->fd.get(), shown, replaced, bytes, source, warnings, error)) {
+        return Outcome::kDone;
+    }
     temporary->fd.reset();
     if (!temporary->name.empty()) {
         const InterruptionsHeld held;
@@ -184,10 +216,10 @@ std::string placeChange(const Place& place, const ReplacedFile& replaced) {
 
 Outcome replaceThrough(bool unnamed, const std::string& shown, const Place& place,
                        const ReplacedFile& replaced, ByteView bytes, const SourceCheck& source,
-                       std::string* error) {
+                       WriteWarnings* warnings, std::string* error) {
     Temporary temporary;
     const Outcome made =
-        makeFilled(unnamed, shown, place, &replaced, bytes, source, &temporary, error);
+        makeFilled(unnamed, shown, place, &replaced, bytes, source, &temporary, warnings, error);
     if (made != Outcome::kDone) return made;
     // The long check comes while the temporary is still unnamed, so that a kill meanwhile
     // leaves nothing; the quick one right before the rename.
@@ -228,8 +260,8 @@ Outcome replaceThrough(bool unnamed, const std::string& shown, const Place& plac
         }
         disarmTemporaryCleanup();
     }
-    if (outcome == Outcome::kDone) syncFolder(place);
-    return outcome;
+    if (outcome == Outcome::kDone) *error = syncFolder(place, shown);
+    return error->empty() ? outcome : Outcome::kFailed;
 }
 
 // Puts the named temporary at the place's name unless a file took it. Where the filesystem has
@@ -254,8 +286,9 @@ bool renameWithoutReplacing(int folder, const std::string& from, const std::stri
 Outcome createThrough(bool unnamed, const std::string& shown, const Place& place, ByteView bytes,
                       const SourceCheck& source, std::string* error) {
     Temporary temporary;
+    WriteWarnings none;  // a new file has no permissions to keep
     const Outcome made =
-        makeFilled(unnamed, shown, place, nullptr, bytes, source, &temporary, error);
+        makeFilled(unnamed, shown, place, nullptr, bytes, source, &temporary, &none, error);
     if (made != Outcome::kDone) return made;
     const int folder = place.folder.get();
     Outcome outcome = Outcome::kDone;
@@ -286,8 +319,8 @@ Outcome createThrough(bool unnamed, const std::string& shown, const Place& place
                  "': a file appeared at that name while the result was made; it was left as it "
                  "was";
     }
-    if (outcome == Outcome::kDone) syncFolder(place);
-    return outcome;
+    if (outcome == Outcome::kDone) *error = syncFolder(place, shown);
+    return outcome == Outcome::kDone && !error->empty() ? Outcome::kFailed : outcome;
 }
 
 }  // namespace
@@ -297,11 +330,11 @@ bool replaceFile(const std::string& shown, const Place& place, const ReplacedFil
                  const SourceCheck& source) {
     Outcome outcome = Outcome::kUnnamedRefused;
     if (!namedTemporaryWanted()) {
-        outcome = replaceThrough(true, shown, place, replaced, bytes, source, error);
+        outcome = replaceThrough(true, shown, place, replaced, bytes, source, warnings, error);
     }
     // Filesystems without O_TMPFILE, or without /proc to name it through.
     if (outcome == Outcome::kUnnamedRefused) {
-        outcome = replaceThrough(false, shown, place, replaced, bytes, source, error);
+        outcome = replaceThrough(false, shown, place, replaced, bytes, source, warnings, error);
     }
     if (outcome != Outcome::kDone) return false;
     if (replaced.info.st_nlink > 1) {

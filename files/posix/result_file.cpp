@@ -111,8 +111,10 @@ bool ResultFile::write(ByteView bytes, WriteWarnings* warnings, std::string* err
     }
     Held& held = *held_;
     if (held.kind == Kind::kDevice) {
-        if (!writeInto(held.path, held.place, bytes, error)) return false;
+        const bool written = writeInto(held.path, held.place, bytes, error);
+        // A write that failed on a map cut short (EFAULT) is named by its cause.
         const std::string why = source ? source() : "";
+        if (!written && why.empty()) return false;
         if (!why.empty()) *error = "cannot write '" + held.path + "': " + why + unsoundBytes();
         return why.empty();
     }
