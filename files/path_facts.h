@@ -26,4 +26,8 @@ bool isSamePlace(const std::string& a, const std::string& b);
 // never replaced, so that whatever the shell opened gets the bytes.
 bool isStandardOutput(const std::string& path);
 
+// The name a file written at `path` gets: on Windows without the dots and spaces that end its
+// last name, which Windows drops (unless the path starts with \\?\); elsewhere `path` itself.
+std::string nameWritten(const std::string& path);
+
 }  // namespace cuxsum::files

@@ -68,14 +68,15 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
         return report.fileErrorNamed(
             kExitFile, "cannot write standard output: " + why + files::unsoundBytes());
     }
-    report.entry()["written"] = path_;
+    // The name the system gave the file, which on Windows may be shorter than the one asked.
+    const std::string name = toStandardOutput_ ? path_ : files::nameWritten(path_);
+    report.entry()["written"] = name;
     report.entry()["written_format"] = image::fileFormatName(shape.format);
     const std::string as = shape.format == image::FileFormat::kBinary
                                ? ""
                                : std::string(" as ") + image::fileFormatName(shape.format);
     report.detail("wrote %s%s\n",
-                  toStandardOutput_ && path_ == "-" ? "standard output" : path_.c_str(),
-                  as.c_str());
+                  toStandardOutput_ && path_ == "-" ? "standard output" : name.c_str(), as.c_str());
     return kExitOk;
 }
 

@@ -48,4 +48,8 @@ bool isStandardOutput(const std::string& path) {
     return target.st_dev == out.st_dev && target.st_ino == out.st_ino;
 }
 
+std::string nameWritten(const std::string& path) {
+    return path;
+}
+
 }  // namespace cuxsum::files

@@ -27,9 +27,12 @@ bool isReservedName(std::wstring name) {
     for (const wchar_t* device : kDevices) {
         if (name == device) return true;
     }
-    return name.size() == 4 &&
-           (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
-           name[3] >= L'1' && name[3] <= L'9';
+    // COM0 to COM9 and LPT0 to LPT9, and with the superscript digits that Windows takes for
+    // the same devices: COM\u00B9, COM\u00B2, COM\u00B3.
+    const wchar_t digit = name.size() == 4 ? name[3] : 0;
+    const bool deviceDigit = (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' ||
+                             digit == L'\u00B2' || digit == L'\u00B3';
+    return deviceDigit && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0);
 }
 
 }  // namespace

@@ -154,19 +154,33 @@ std::string NameTurn::take(const HeldFolder& folder, const std::wstring& target)
            std::to_string(kLockWaitMilliseconds / 1000) + " s; try again when it ends";
 }
 
+// Whether a refusal to open `wide` for an update is another program's hold on it: a sharing
+// violation, or (as Wine reports a reader that shares writing but not reading) an access denied
+// although the file may be opened for writing when everything is shared.
+bool heldByAnother(const std::wstring& wide, DWORD code) {
+    if (code == ERROR_SHARING_VIOLATION) return true;
+    if (code != ERROR_ACCESS_DENIED) return false;
+    HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+}
+
 HANDLE openForUpdate(const std::string& path, const std::wstring& wide, std::string* problem) {
     for (DWORD waited = 0;; waited += 10) {
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD code = GetLastError();
-        if (code != ERROR_SHARING_VIOLATION) {
+        if (!heldByAnother(wide, code)) {
             *problem = windowsErrorText(code, path);
             return INVALID_HANDLE_VALUE;
         }
         if (waited >= kLockWaitMilliseconds) {
-            *problem = "another program has had it open for " +
-                       std::to_string(kLockWaitMilliseconds / 1000) + " s; try again when it ends";
+            *problem = "another program has had '" + path + "' open for " +
+                       std::to_string(kLockWaitMilliseconds / 1000) + " s; close it or try again";
             return INVALID_HANDLE_VALUE;
         }
         Sleep(10);

@@ -89,4 +89,15 @@ bool isStandardOutput(const std::string& path) {
     return path == "-";
 }
 
+std::string nameWritten(const std::string& path) {
+    if (path.rfind("\\\\?\\", 0) == 0) return path;  // taken as it is, dots and all
+    const size_t slash = path.find_last_of("\\/:");
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t end = path.size();
+    while (end > start && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
+    const std::string last = path.substr(start);
+    if (end == start || last == "." || last == "..") return path;
+    return path.substr(0, end);
+}
+
 }  // namespace cuxsum::files

@@ -23,9 +23,16 @@ bool contains(const std::string& text, const std::string& part) {
 // Reserved names are devices in any folder and with any extension.
 TEST(WindowsRead, DeviceNamesAreRefusedWithoutOpening) {
     ScratchFolder folder;
-    const std::string cases[] = {
-        "NUL",       "con", folder.path("nul.bin"), folder.path("COM1.txt"), folder.path("aux"),
-        "\\\\.\\NUL"};
+    const std::string cases[] = {"NUL",
+                                 "con",
+                                 folder.path("nul.bin"),
+                                 folder.path("COM1.txt"),
+                                 folder.path("aux"),
+                                 "\\\\.\\NUL",
+                                 folder.path("COM0.bin"),
+                                 folder.path("lpt0"),
+                                 folder.path("COM\xC2\xB9.txt"),
+                                 folder.path("lpt\xC2\xB3")};
     for (const std::string& path : cases) {
         ImageFile file;
         std::vector<uint8_t> bytes;
@@ -104,6 +111,28 @@ TEST(WindowsUpdate, WaitsForAWriterAndReadsWhatItWrote) {
 }
 
 // Windows names no standard output by path: only "-".
+// Windows drops the dots and spaces that end a name; a result reports the name it got, and a
+// file written there is found by it.
+TEST(WindowsPathFacts, TheNameWrittenLosesItsTrailingDots) {
+    const struct {
+        const char* asked;
+        const char* written;
+    } cases[] = {{"y.bin...", "y.bin"},
+                 {"d\\a. .", "d\\a"},
+                 {"d/b.bin ", "d/b.bin"},
+                 {"\\\\?\\C:\\x.", "\\\\?\\C:\\x."},
+                 {"..", ".."},
+                 {"d\\...", "d\\..."},
+                 {"plain.bin", "plain.bin"}};
+    for (const auto& c : cases) EXPECT_EQ(nameWritten(c.asked), c.written) << c.asked;
+    ScratchFolder folder;
+    WriteWarnings warnings;
+    std::string error;
+    ASSERT_TRUE(writeImage(folder.path("y.bin..."), patternBytes(64, 3), false, &warnings, &error))
+        << error;
+    EXPECT_TRUE(isExistingRegularFile(folder.path("y.bin")));
+}
+
 TEST(WindowsPathFacts, StandardOutputIsOnlyTheDash) {
     ScratchFolder folder;
     folder.write("img.bin", patternBytes(4, 7));
