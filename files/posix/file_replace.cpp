@@ -3,6 +3,7 @@
 #include "posix/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "posix/dead_temporaries.h"
 #include "posix/file_attributes.h"
 #include "posix/regular_file.h"
 #include "posix/temporary_cleanup.h"
@@ -40,10 +42,9 @@ std::string randomSuffix() {
     return text;
 }
 
-// The leftover's pattern that the README names: .NAME.cuxsum-XXXXXXXXXXXX beside the file,
-// short enough for the 255-byte limit on a name.
+// The leftover's pattern that the README names: .NAME.cuxsum-XXXXXXXXXXXX beside the file.
 std::string temporaryName(const std::string& name) {
-    return "." + name.substr(0, 200) + ".cuxsum-" + randomSuffix();
+    return temporaryPrefix(name) + randomSuffix();
 }
 
 // Set by the user where the unnamed temporary misbehaves (and by the tests, to reach the
@@ -187,6 +188,8 @@ Outcome makeFilled(bool unnamed, const std::string& shown, const Place& place,
             return Outcome::kFailed;
         }
     }
+    // Locked while it is written, so that a later run can tell a leftover from a live one.
+    ::flock(temporary->fd.get(), LOCK_EX | LOCK_NB);
     if (fill(temporary->fd.get(), shown, replaced, bytes, source, warnings, error)) {
         return Outcome::kDone;
     }
@@ -328,6 +331,12 @@ Outcome createThrough(bool unnamed, const std::string& shown, const Place& place
 bool replaceFile(const std::string& shown, const Place& place, const ReplacedFile& replaced,
                  ByteView bytes, WriteWarnings* warnings, std::string* error,
                  const SourceCheck& source) {
+    // The file's lock keeps every other run of the tool out of the moment that leaves them,
+    // while the lock is on the file that the name still leads to.
+    struct stat held {};
+    if (::fstat(replaced.fd, &held) == 0 && placeStillNames(place, held)) {
+        removeDeadTemporaries(shown, place, replaced.info.st_uid, warnings);
+    }
     Outcome outcome = Outcome::kUnnamedRefused;
     if (!namedTemporaryWanted()) {
         outcome = replaceThrough(true, shown, place, replaced, bytes, source, warnings, error);

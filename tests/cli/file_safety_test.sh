@@ -717,4 +717,38 @@ fi
 
 exec 7>&-
 
+# --- leftovers of killed runs: removed by the next run on that file once proven dead (the
+# tool's own name for that file, the file's owner, no lock), and said; nothing else is touched
+if [ $on_wine = no ] && command -v flock >/dev/null; then
+  mkdir left && cp sample.bin left/t.bin && cp sample.bin left/u.bin
+  for name in .t.bin.cuxsum-0123456789ab .t.bin.cuxsum-0123456789aB .t.bin.cuxsum-0123456789a \
+    .u.bin.cuxsum-0123456789ab .t.bin.cuxsum-live00000000 .t.bin.cuxsum-aaaaaaaaaaaa; do
+    cp sample.bin "left/$name"
+  done
+  ln -s t.bin left/.t.bin.cuxsum-bbbbbbbbbbbb
+  # A run still writing its temporary holds its lock.
+  bash -c 'exec 9<"$1" && flock 9 && exec sleep 20' _ left/.t.bin.cuxsum-aaaaaaaaaaaa >/dev/null 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 500); do flock -n left/.t.bin.cuxsum-aaaaaaaaaaaa true || break; sleep 0.01; done
+  cuxsum apply left/t.bin "${request[@]}"
+  expect_rc 0 "apply beside leftovers" &&
+    expect_text err "removed '.t.bin.cuxsum-0123456789ab'" "the leftover's removal said" &&
+    check "a dead leftover stayed" [ ! -e left/.t.bin.cuxsum-0123456789ab ] &&
+    check "a locked temporary was removed" [ -e left/.t.bin.cuxsum-aaaaaaaaaaaa ] &&
+    check "another file's leftover was removed" [ -e left/.u.bin.cuxsum-0123456789ab ] &&
+    check "a name off the pattern was removed" [ -e left/.t.bin.cuxsum-0123456789aB ] &&
+    check "a short name was removed" [ -e left/.t.bin.cuxsum-0123456789a ] &&
+    check "a name with other letters was removed" [ -e left/.t.bin.cuxsum-live00000000 ] &&
+    check "a symbolic link was removed" [ -L left/.t.bin.cuxsum-bbbbbbbbbbbb ] &&
+    check "apply beside leftovers got another image" cmp -s left/t.bin expected.bin
+  if [ $is_root = yes ]; then
+    cp sample.bin left/.t.bin.cuxsum-cccccccccccc && chown 4321 left/.t.bin.cuxsum-cccccccccccc
+    cp sample.bin left/t.bin
+    cuxsum apply left/t.bin "${request[@]}"
+    check "another owner's leftover was removed" [ -e left/.t.bin.cuxsum-cccccccccccc ]
+  fi
+  cuxsum verify left/u.bin "${request[@]}"
+  check "verify removed a leftover" [ -e left/.u.bin.cuxsum-0123456789ab ]
+fi
+
 finish
