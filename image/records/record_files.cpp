@@ -33,18 +33,6 @@ FileFormat strictFirstLineFormat(std::string_view content) {
     return FileFormat::kBinary;
 }
 
-// For text: the first line that holds a record says which, by its first character.
-FileFormat textFormat(std::string_view content, records::TextLine* first) {
-    records::LineReader lines(content);
-    if (!lines.next(first)) return FileFormat::kText;
-    const std::string_view text = first->text;
-    if (text[0] == ':') return FileFormat::kIntelHex;
-    if (text.size() >= 2 && text[0] == 'S' && text[1] >= '0' && text[1] <= '9') {
-        return FileFormat::kSRecords;
-    }
-    return FileFormat::kText;
-}
-
 // The start of a line for a message, quoted, at most 40 characters of it.
 std::string quotedStart(std::string_view text) {
     constexpr size_t kShown = 40;
@@ -54,6 +42,24 @@ std::string quotedStart(std::string_view text) {
         shown += byte >= 0x20 && byte < 0x7F ? c : '?';
     }
     return "'" + shown + (text.size() > kShown ? "...'" : "'");
+}
+
+// For text: the first line that holds a record says which, by its first character. `line`
+// and `shown` get that line's number (0 when there is none) and its start, quoted.
+FileFormat textFormat(std::string_view content, uint64_t* line, std::string* shown) {
+    records::LineReader lines(content);
+    records::TextLine first;
+    *line = 0;
+    if (!lines.next(&first)) return FileFormat::kText;
+    // The line's text lives as long as the reader, for UTF-16: what is kept is copied.
+    *line = first.number;
+    *shown = quotedStart(first.text);
+    const std::string_view text = first.text;
+    if (text[0] == ':') return FileFormat::kIntelHex;
+    if (text.size() >= 2 && text[0] == 'S' && text[1] >= '0' && text[1] <= '9') {
+        return FileFormat::kSRecords;
+    }
+    return FileFormat::kText;
 }
 
 bool endsWith(std::string_view name, std::string_view suffix) {
@@ -80,8 +86,9 @@ const char* fileFormatName(FileFormat format) {
 }
 
 FileFormat detectFormat(std::string_view content) {
-    records::TextLine first;
-    if (!content.empty() && records::isText(content)) return textFormat(content, &first);
+    uint64_t line = 0;
+    std::string shown;
+    if (!content.empty() && records::isText(content)) return textFormat(content, &line, &shown);
     // A raw image may start with bytes that read as a record line (':' and a fuel map's cells),
     // but it also holds bytes no text file does. Such a file of an image's size is taken as the
     // image; at other sizes the stray byte is reported on its line.
@@ -99,16 +106,17 @@ RecordRead readFile(std::string_view content) {
         case FileFormat::kText: {
             RecordRead r;
             r.shape.format = FileFormat::kText;
-            records::TextLine first;
-            textFormat(content, &first);
-            if (first.number == 0) {
+            uint64_t line = 0;
+            std::string shown;
+            textFormat(content, &line, &shown);
+            if (line == 0) {
                 return records::failure(r, 1,
                                         "the file looks like text, but holds no line of records");
             }
-            return records::failure(r, first.number,
+            return records::failure(r, line,
                                     "it looks like text, but is neither an Intel HEX record nor "
                                     "an S-record: " +
-                                        quotedStart(first.text));
+                                        shown);
         }
         default: {
             RecordRead r;

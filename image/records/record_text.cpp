@@ -96,7 +96,9 @@ size_t LineReader::units() const {
 }
 
 unsigned LineReader::unitAt(size_t index) const {
-    const auto byte = [this](size_t at) { return static_cast<unsigned char>(content_[at]); };
+    const auto byte = [this](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(content_[at]));
+    };
     switch (encoding_) {
         case TextEncoding::kUtf16Le:
             return byte(2 * index) | byte(2 * index + 1) << 8;
