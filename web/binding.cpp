@@ -425,7 +425,9 @@ Decoded decode(const val& content, const std::string& name) {
     if (image::detectFormat(text) == image::FileFormat::kBinary) return d;
     image::RecordRead read = image::readFile(text);
     const std::string format = image::fileFormatName(read.shape.format);
-    if (!read.ok) {
+    if (!read.ok && read.shape.format == image::FileFormat::kText) {
+        d.error = name + ": not an image: " + read.error;
+    } else if (!read.ok) {
         d.error = name + ": not a valid " + format + " file: " + read.error;
     } else if (read.bytes.empty()) {
         d.error = name + ": its " + format + " records hold no data";

@@ -138,6 +138,14 @@ sed -i.b 's/^:2001/xx01/' good.hex
 cuxsum apply good.hex --method 0 --start 0 --end 0x3FFF --store 0x3FEB
 expect_rc 2 "a line of text among records" && expect_text err "line 9" "the line of text named"
 
+# A HEX file large enough to be mapped is decoded from the map.
+head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' '\021' >wide.bin
+cuxsum apply wide.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB --output wide.hex
+expect_rc 0 "a wide image written as HEX" &&
+  check "wide.hex is too small to be mapped" [ "$(stat -c %s wide.hex)" -gt $((4 * 1024 * 1024)) ]
+cuxsum verify wide.hex --method 0 --start 0 --end 0x3FFF --store 0x3FEB
+expect_rc 0 "verify of a mapped HEX file" && expect_text out "wide.hex: OK" "mapped HEX verified"
+
 # An image saved at the controller's addresses, 0xC000..0xFFFF, or a chip's upper half's.
 for at in 0xC000 0x4000; do
   for kind in hex s19; do

@@ -95,6 +95,28 @@ TEST(PosixMaps, AFileChangedOrCutShortUnderTheMapIsSeenWithoutACrash) {
     EXPECT_TRUE(bytes.changedSinceRead());
 }
 
+// Bytes decoded from a map (a programmer's text) are buffers of their own, and the map their
+// source: it still tells a change of the file, and a cut short one.
+TEST(PosixMaps, BytesDecodedFromAMapStillSeeTheFileChange) {
+    ScratchFolder folder;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string path = folder.path("img.hex");
+    folder.write("img.hex", patternBytes(1100 * page, 21));
+    ImageBytes bytes;
+    std::string error;
+    ASSERT_TRUE(ImageFile().read(path, &bytes, &error)) << error;
+    ASSERT_TRUE(bytes.mapped());
+    bytes.holdDecoded(patternBytes(64, 22));
+    EXPECT_FALSE(bytes.mapped());
+    EXPECT_EQ(bytes.size(), 64u);
+    EXPECT_EQ(bytes.original()[5], patternBytes(64, 22)[5]);
+    std::vector<ByteRange> parts;
+    EXPECT_FALSE(bytes.writtenParts(&parts)) << "the map's pages are not the bytes worked on";
+    EXPECT_FALSE(bytes.changedSinceRead());
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(page)), 0);
+    EXPECT_TRUE(bytes.changedSinceRead());
+}
+
 // ---- Regular files only, refused without waiting or reading
 
 TEST(PosixRead, PipesAndDevicesAreRefusedWithoutWaiting) {
