@@ -717,6 +717,31 @@ fi
 
 exec 7>&-
 
+# --- a programmer file cut short while it is decoded from its map: the change is the error
+# (exit 4), never a faulty record
+if [ $on_wine = no ]; then
+  head -c $((24 * 1024 * 1024)) /dev/zero | tr '\0' '\021' >wide.bin
+  "$tool" apply wide.bin "${request[@]}" --output wide.hex >/dev/null 2>&1
+  cut_short=0
+  for round in $(seq "$(round_count 6 2)"); do
+    cp wide.hex cut.hex
+    "$tool" verify cut.hex "${request[@]}" >out 2>err &
+    pid=$!
+    sleep 0.0$round
+    truncate -s 1M cut.hex
+    wait $pid
+    rc=$?
+    check "a HEX file cut short while decoded read as a faulty record (round $round)" \
+      ! grep -q "not a valid Intel HEX" err
+    if [ $rc -eq 4 ]; then
+      cut_short=$((cut_short + 1))
+      expect_text err "changed while it was read" "a cut-short HEX file, round $round"
+    fi
+  done
+  echo "a HEX file cut short during its decode in $cut_short rounds"
+  rm -f wide.bin wide.hex cut.hex
+fi
+
 # --- leftovers of killed runs: removed by the next run on that file once proven dead (the
 # tool's own name for that file, the file's owner, no lock), and said; nothing else is touched
 if [ $on_wine = no ] && command -v flock >/dev/null; then
