@@ -613,6 +613,26 @@ if [ $on_wine = no ]; then
   rm -rf slow
 fi
 
+# --- a source cut short while its result is written from the map: the write meets the missing
+# pages (EFAULT) before anything reads them as zeros; the error is the change all the same
+if [ $on_wine = no ]; then
+  rm -rf slow && mkdir slow && truncate -s "$(round_count 200M 64M)" slow/big.bin
+  "$tool" apply slow/big.bin "${big[@]}" --output slow/out.bin >out 2>err &
+  pid=$!
+  if wait_for_temporary $pid "$work/slow"; then
+    kill -STOP $pid
+    truncate -s 1M slow/big.bin
+    kill -CONT $pid
+  fi
+  wait $pid
+  rc=$?
+  expect_rc 4 "a source cut short while written" &&
+    expect_text err "changed while it was read" "a source cut short while written" &&
+    check "a source cut short while written: a bare system error" ! grep -q "Bad address" err &&
+    check "a source cut short while written: out.bin was written" [ ! -e slow/out.bin ]
+  rm -rf slow
+fi
+
 # --- a folder swapped on the path while root applies: another user exchanges their folder with
 # a link to root's own folder, again and again; root's file and folder stay untouched
 if [ ${#other[@]} -gt 0 ] && [ "$swapper" != - ]; then
