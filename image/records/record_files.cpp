@@ -7,6 +7,7 @@ namespace cuxsum::image {
 namespace {
 
 constexpr uint32_t kDefaultBytesPerRecord = 32;
+constexpr size_t kImageAtAddressSize = 0x4000;  // the one size a buffer not at 0 may have
 
 // The first line's shape alone, for content that is not all text: a record mark and the hex
 // digits of the fields every record starts with (":LLAAAATT", "STLLAAAA"), on a line of text.
@@ -132,7 +133,11 @@ RecordRead readFile(const std::vector<uint8_t>& content) {
         std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
-std::string writeFile(ByteView bytes, const RecordShape& shape) {
+std::string writeFile(ByteView bytes, const RecordShape& read) {
+    // Only a 16 KiB image has the controller's or a chip half's addresses: a chip made from
+    // it, or a half taken out of a file, starts at 0.
+    RecordShape shape = read;
+    if (bytes.size() != kImageAtAddressSize) shape.baseAddress = 0;
     switch (shape.format) {
         case FileFormat::kIntelHex:
             return records::encodeText(writeIntelHex(bytes, shape), shape.encoding);

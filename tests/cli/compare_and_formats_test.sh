@@ -158,6 +158,13 @@ for at in 0xC000 0x4000; do
     rm -f high.$kind
   done
 done
+# A chip stacked from it starts at 0, where a chip's addresses do.
+records high.s19 unfixed.bin 0xC000 s19 lf
+cuxsum stack high.s19 --output high-chip.s19
+expect_rc 0 "stack from S-records at 0xC000" &&
+  check "the chip from S-records at 0xC000 does not start at 0" grep -q '^S1230000' high-chip.s19
+cuxsum inspect high-chip.s19
+expect_rc 0 "the chip stacked from S-records at 0xC000"
 records low8.hex unfixed.bin 0x8000 hex lf
 cuxsum inspect low8.hex
 expect_rc 2 "records at 0x8000" && expect_text err "must start at 0, or be a 16 KiB image" "at 0x8000"

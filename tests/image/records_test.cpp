@@ -350,7 +350,7 @@ TEST(RecordFiles, AnImageAtItsOwnAddresses) {
         std::string text;
         const char* what;
     } refusals[] = {
-        {"8 KiB at 0xC000", image::writeFile(counting(0x2000), shape),
+        {"8 KiB at 0xC000", image::writeIntelHex(counting(0x2000), shape),
          "a buffer that does not start at 0 is a 16 KiB image"},
         {"at 0x8000", ":01800000116E\n:00000001FF\n", "must start at 0, or be a 16 KiB image"},
     };
@@ -359,6 +359,10 @@ TEST(RecordFiles, AnImageAtItsOwnAddresses) {
         EXPECT_FALSE(read.ok) << c.name;
         EXPECT_NE(read.error.find(c.what), std::string::npos) << c.name << ": " << read.error;
     }
+    // A chip made from such an image has a chip's addresses, from 0.
+    const image::RecordRead chip = image::readFile(image::writeFile(counting(0x8000), shape));
+    ASSERT_TRUE(chip.ok) << chip.error;
+    EXPECT_EQ(chip.shape.baseAddress, 0u);
 }
 
 // Every shape the writers take: their text reads back to the bytes, and is what they would write

@@ -100,8 +100,10 @@ inline constexpr size_t kLongestLine = 1024;
 std::string writeIntelHex(ByteView bytes, const RecordShape& shape);
 std::string writeSRecords(ByteView bytes, const RecordShape& shape);
 
-// The bytes written in shape.format and shape.encoding: the bytes themselves for kBinary. The
-// second gives the file's content as bytes, for writers of files.
+// The bytes written in shape.format and shape.encoding: the bytes themselves for kBinary. Bytes
+// of another size than 16 KiB are written from address 0 whatever shape.baseAddress says (a
+// chip stacked from an image read at 0xC000). The second gives the file's content as bytes,
+// for writers of files.
 std::string writeFile(ByteView bytes, const RecordShape& shape);
 std::vector<uint8_t> writeFileBytes(ByteView bytes, const RecordShape& shape);
 
