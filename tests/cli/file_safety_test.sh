@@ -388,6 +388,11 @@ if [ $on_wine = no ] && [ $sanitized = no ]; then
   expect_rc 0 "memory for two copies" &&
     check "memory for two copies: the image's size changed" [ "$(stat -c %s big.bin)" = $((256 << 20)) ] &&
     check "memory for two copies: a temporary file was left behind" ! leftovers
+  # So do --tune and --ident, whose edits the copy the run started from gives back.
+  (ulimit -v $((640 * 1024)) && exec "$tool" apply big.bin --method 0 --start 0 --end 0x3FFF --store 0x3FEB --tune R3653 --ident 1A17) >out 2>err
+  rc=$?
+  expect_rc 0 "memory for two copies, with --tune and --ident" &&
+    check "--tune in two copies: the tune number's bytes" [ "$(od -An -tx1 -j $((0x3FE9)) -N 2 big.bin | tr -d ' \n')" = 3653 ]
   rm -f big.bin
 fi
 
