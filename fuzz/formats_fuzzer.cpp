@@ -67,7 +67,7 @@ void checkWrittenBytes(InputReader& input) {
     const uint8_t flags = input.byte();
     shape.lineEnding = static_cast<image::LineEnding>(input.byte() % 3);
     shape.finalLineEnding = flags & 2;
-    shape.encoding = static_cast<image::TextEncoding>(flags & 1 ? input.byte() % 4 : 0);
+    shape.encoding = static_cast<image::TextEncoding>(flags & 1 ? input.byte() % 6 : 0);
     // An image saved at the controller's or a chip's addresses, when it is one.
     const uint8_t base = input.byte() % 3;
     shape.addressing = static_cast<image::HexAddressing>(flags >> 2 & 3 ? (flags >> 2 & 3) - 1 : 0);

@@ -65,7 +65,25 @@ TextEncoding encodingOf(std::string_view content, size_t* markLength) {
         *markLength = 2;
         return TextEncoding::kUtf16Be;
     }
+    // Without a mark: a zero byte beside every text character, on the same side throughout.
+    if (content.size() < 4 || content.size() % 2) return TextEncoding::kPlain;
+    for (const size_t zero : {size_t{1}, size_t{0}}) {
+        bool wide = true;
+        for (size_t i = 0; i < content.size() && wide; i += 2) {
+            wide = content[i + zero] == '\0' &&
+                   isTextByte(static_cast<unsigned char>(content[i + 1 - zero]));
+        }
+        if (wide) return zero == 1 ? TextEncoding::kUtf16LeBare : TextEncoding::kUtf16BeBare;
+    }
     return TextEncoding::kPlain;
+}
+
+bool isWide(TextEncoding encoding) {
+    return encoding != TextEncoding::kPlain && encoding != TextEncoding::kUtf8Mark;
+}
+
+bool isLittleEndFirst(TextEncoding encoding) {
+    return encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16LeBare;
 }
 
 bool isText(std::string_view content) {
@@ -82,31 +100,23 @@ LineReader::LineReader(std::string_view content) {
     size_t mark = 0;
     encoding_ = encodingOf(content, &mark);
     content.remove_prefix(mark);
-    if (encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be) {
-        content.remove_suffix(content.size() % 2);
-    }
+    if (isWide(encoding_)) content.remove_suffix(content.size() % 2);
     content_ = content;
     const size_t unitSize = units() == content_.size() ? 1 : 2;
     while (units() > 0 && unitAt(units() - 1) == kCtrlZ) content_.remove_suffix(unitSize);
 }
 
 size_t LineReader::units() const {
-    const bool wide = encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be;
-    return wide ? content_.size() / 2 : content_.size();
+    return isWide(encoding_) ? content_.size() / 2 : content_.size();
 }
 
 unsigned LineReader::unitAt(size_t index) const {
     const auto byte = [this](size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(content_[at]));
     };
-    switch (encoding_) {
-        case TextEncoding::kUtf16Le:
-            return byte(2 * index) | byte(2 * index + 1) << 8;
-        case TextEncoding::kUtf16Be:
-            return byte(2 * index) << 8 | byte(2 * index + 1);
-        default:
-            return byte(index);
-    }
+    if (!isWide(encoding_)) return byte(index);
+    if (isLittleEndFirst(encoding_)) return byte(2 * index) | byte(2 * index + 1) << 8;
+    return byte(2 * index) << 8 | byte(2 * index + 1);
 }
 
 bool LineReader::next(TextLine* line) {
@@ -339,23 +349,17 @@ std::string TextWriter::finish() {
 }
 
 std::string encodeText(std::string text, TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::kUtf8Mark:
-            return std::string(kByteOrderMark) + text;
-        case TextEncoding::kUtf16Le:
-        case TextEncoding::kUtf16Be: {
-            const bool little = encoding == TextEncoding::kUtf16Le;
-            std::string wide = little ? "\xFF\xFE" : "\xFE\xFF";
-            wide.reserve(2 + 2 * text.size());
-            for (char c : text) {
-                wide += little ? c : '\0';
-                wide += little ? '\0' : c;
-            }
-            return wide;
-        }
-        default:
-            return text;
+    if (encoding == TextEncoding::kUtf8Mark) return std::string(kByteOrderMark) + text;
+    if (!isWide(encoding)) return text;
+    const bool little = isLittleEndFirst(encoding);
+    const bool marked = encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be;
+    std::string wide = !marked ? "" : little ? "\xFF\xFE" : "\xFE\xFF";
+    wide.reserve(wide.size() + 2 * text.size());
+    for (char c : text) {
+        wide += little ? c : '\0';
+        wide += little ? '\0' : c;
     }
+    return wide;
 }
 
 }  // namespace cuxsum::image::records

@@ -16,8 +16,13 @@ namespace cuxsum::image::records {
 // Editors that save UTF-8 may start the file with it; the formats know nothing of it.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The encoding a byte order mark at the start of `content` names, and the mark's length.
+// The encoding a byte order mark at the start of `content` names, and the mark's length; or
+// UTF-16 without a mark when every character of the whole content is a text character in it.
 TextEncoding encodingOf(std::string_view content, size_t* markLength);
+
+// Whether the encoding is UTF-16, and with its low byte first.
+bool isWide(TextEncoding encoding);
+bool isLittleEndFirst(TextEncoding encoding);
 
 // Whether `content` is text: a byte order mark first, or only printable ASCII, tabs, CR, LF and
 // Ctrl-Z at the very end, over the whole of it.

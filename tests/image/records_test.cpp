@@ -273,6 +273,10 @@ TEST(RecordFiles, TextFilesReadRightOrAreRefused) {
          image::LineEnding::kCrLf, true},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF" + hex, FileFormat::kIntelHex,
          image::LineEnding::kLf, true},
+        {"UTF-16 without a byte order mark", utf16(hex, true).substr(2), FileFormat::kIntelHex,
+         image::LineEnding::kLf, true},
+        {"UTF-16, big end first, without a mark", utf16(srec, false).substr(2),
+         FileFormat::kSRecords, image::LineEnding::kCrLf, true},
     };
     for (const Case& c : cases) {
         const image::RecordRead read = image::readFile(c.text);

@@ -25,8 +25,9 @@ enum class HexAddressing { kNone, kSegment, kLinear };
 // How the lines of a file end, as the first line ending read says.
 enum class LineEnding { kLf, kCrLf, kCr };
 
-// How the text is stored: plain ASCII, or with the byte order mark an editor put in front.
-enum class TextEncoding { kPlain, kUtf8Mark, kUtf16Le, kUtf16Be };
+// How the text is stored: plain ASCII, with the byte order mark an editor put in front, or
+// UTF-16 without one (every other byte 0 over the whole file).
+enum class TextEncoding { kPlain, kUtf8Mark, kUtf16Le, kUtf16Be, kUtf16LeBare, kUtf16BeBare };
 
 // What is needed to write bytes back as the file they came from.
 struct RecordShape {
@@ -65,9 +66,10 @@ struct RecordRead {
 };
 
 // Which format the content is. Text (every byte a printable ASCII character, a tab, CR, LF or a
-// final Ctrl-Z, or a UTF-8 or UTF-16 byte order mark first) is Intel HEX when its first line
-// that holds a record starts with ':', S-records when with 'S' and a digit, else kText. Other
-// content is binary, except that one whose first line is text and starts as a record does
+// final Ctrl-Z, or a UTF-8 or UTF-16 byte order mark first, or such characters as UTF-16) is Intel
+// HEX when its first line that holds a record starts with ':', S-records when with 'S' and a digit,
+// else kText. Other content is binary, except that one whose first line is text and starts as a
+// record does
 // (':' and 8 hex digits, 'S', a digit and 6 hex digits) is that format, to have its stray byte
 // named, unless it is of an image's size (16, 32 or 64 KiB): a raw image whose first bytes
 // happen to read as a record.
