@@ -65,7 +65,8 @@ bool ImageBytes::write(size_t at, const uint8_t* data, size_t length) {
 
 bool ImageBytes::restoreOriginal(size_t at, const uint8_t* data, size_t length) {
     if (mapped() || at > size_ || length > size_ - at) return false;
-    std::memcpy(originalBuffer_.data() + at, data, length);
+    uint8_t* const original = readBuffer_ ? readBuffer_.get() : originalBuffer_.data();
+    std::memcpy(original + at, data, length);
     return true;
 }
 
