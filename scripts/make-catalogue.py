@@ -27,9 +27,8 @@ import tempfile
 IMAGE_SIZE = 0x4000
 CONTROLLER_BASE = 0xC000
 
-# The regions an image is hashed in, in this order: the same table as kCatalogueRegions in
-# image/catalogue/catalogue_layout.h, which the generated file checks itself against when it is
-# compiled.
+# The regions an image is hashed in, in this order: the layout of catalogueRegion() in the
+# catalogue room's header, which the generated file checks itself against when it is compiled.
 def regions():
     out = [(0x0000, 0x83)]  # fuel map 0: its cells, multiplier and ADC mux byte
     out.append((0x0083, 0x0267 - 0x0083))  # the fixed values before fuel map 1
@@ -204,7 +203,7 @@ def main():
         "// factory_tunes.cpp: the catalogue of factory tunes, by hash. Written by",
         "// scripts/make-catalogue.py from the tunes the public 14CUX firmware disassembly rebuilds",
         "// exactly; do not edit. Hashes and descriptions only: no byte of an image.",
-        '#include "catalogue_layout.h"',
+        '#include "cuxsum/image/catalogue.h"',
         "",
         "namespace cuxsum::image {",
         "namespace {",
@@ -232,6 +231,9 @@ def main():
               "", "}  // namespace cuxsum::image", ""]
     args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_text("\n".join(lines))
+    # In the project's layout, so that a rebuild from the same sources changes nothing.
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", str(args.output)], check=True)
     print(f"wrote {args.output}: {len(tunes)} tunes", file=sys.stderr)
 
 

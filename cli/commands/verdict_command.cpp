@@ -14,6 +14,7 @@
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "report/fix_report.h"
+#include "report/recognition_json.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -55,6 +56,7 @@ void record(Report& report, const image::Inspection& r, const std::string& file)
             {"blank", rom.blank},
             {"looks_swapped", rom.looksSwapped},
             {"plausible", rom.plausible()},
+            {"recognition", recognitionJson(rom.recognition)},
         });
     }
     facts["problems"] = nlohmann::ordered_json::array();

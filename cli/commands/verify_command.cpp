@@ -14,6 +14,7 @@
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 #include "report/calculation_report.h"
+#include "report/recognition_json.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -70,6 +71,15 @@ void reportLowerCopy(Report& report, const Calculation& c) {
                   hexAddress(halves.first + CUXSUM_BIN_STACK_OFFSET).c_str());
 }
 
+// What the catalogue says of the image the controller reads, in a 16 KiB image or a 32 KiB chip.
+void reportRecognition(Report& report, ByteView bytes) {
+    if (bytes.size() != image::kRomSize && bytes.size() != image::kChipSize) return;
+    const auto offset = static_cast<uint32_t>(bytes.size() - image::kRomSize);
+    const image::Recognition recognition = image::romFacts(bytes, offset).recognition;
+    report.entry()["recognition"] = recognitionJson(recognition);
+    report.detail("catalogue: %s\n", image::recognitionText(recognition).c_str());
+}
+
 // A file whose halves the size's layout would not treat as a chip and its copy (a second image,
 // a stale copy, the image in the lower half, a 27C256 read twice): judged image by image, as
 // inspect judges it, so that the two always agree.
@@ -82,6 +92,8 @@ int verifyAsInspected(Report& report, const std::string& file, const image::Insp
     facts["lower_half"] = image::lowerHalfName(r.lower);
     facts["problems"] = nlohmann::ordered_json::array();
     for (const image::Problem& problem : r.problems) facts["problems"].push_back(problem.text);
+    facts["recognition"] = recognitionJson(r.roms.front().recognition);
+    report.detail("catalogue: %s\n", image::recognitionText(r.roms.front().recognition).c_str());
     if (r.kind == image::FileKind::kDoubledChip32) {
         report.detail(
             "%s: a 27C256 read as a 27C512: judged as the 32 KiB chip it holds, as "
@@ -125,6 +137,7 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
 
     reportHeading(report, file, layoutPhrase(c, true), c);
     reportStoredChecksum(report, c);
+    reportRecognition(report, c.before());
     // A blank lower half is a chip as good as its copy: the controller never reads it.
     const bool blankLower = bySize && inspection.lower == image::LowerHalf::kBlank;
     if (blankLower) {

@@ -45,6 +45,10 @@ struct Tail {
 }  // namespace
 
 RomFacts romFacts(ByteView bytes, uint32_t offset) {
+    return romFacts(bytes, offset, factoryCatalogue());
+}
+
+RomFacts romFacts(ByteView bytes, uint32_t offset, const Catalogue& catalogue) {
     RomFacts facts;
     facts.offset = offset;
     // Without branches and in bytes alone (only the sum's low byte counts), so that the compiler
@@ -71,7 +75,12 @@ RomFacts romFacts(ByteView bytes, uint32_t offset) {
     facts.ident = straight.word(kIdentOffset);
     facts.resetVector = straight.word(kResetVectorOffset);
     facts.resetVectorInRom = facts.resetVector >= kControllerBase;
-    if (facts.blank || (facts.resetVectorInRom && facts.tuneIsBcd)) return facts;
+    if (facts.blank) return facts;
+    facts.bitsAlwaysZero = static_cast<uint8_t>(~anyBit);
+    facts.bitsAlwaysOne = everyBit;
+    facts.recognition = recognise(rom, catalogue);
+    findReadFaults(rom, &facts);
+    if (facts.inverted || (facts.resetVectorInRom && facts.tuneIsBcd)) return facts;
 
     // A swapped read keeps its sum, so only the tail tells: straight, the reset vector leaves
     // the ROM; swapped back, it and more vectors point into it and the tune number is BCD.
@@ -81,7 +90,10 @@ RomFacts romFacts(ByteView bytes, uint32_t offset) {
     facts.looksSwapped = !facts.resetVectorInRom && facts.swappedResetVector >= kControllerBase &&
                          !facts.swappedTuneNumber.empty() &&
                          swapped.vectorsInRom() > straight.vectorsInRom();
-    if (facts.looksSwapped) return facts;
+    if (facts.looksSwapped) {
+        facts.vectorsOutside = 0;  // the swap explains them
+        return facts;
+    }
     // A read a byte off puts every fact of the tail a byte away: read from there, the tune
     // number is BCD and every vector it holds whole points into the ROM. At the tail alone a
     // read a byte off can look like a swapped one; the swap, the known mistake, is asked first.
@@ -91,6 +103,7 @@ RomFacts romFacts(ByteView bytes, uint32_t offset) {
             moved.at(kResetVectorOffset) >= kControllerBase >> 8) {
             facts.shift = shift;
             facts.shiftedTuneNumber = moved.tune();
+            facts.vectorsOutside = 0;
             break;
         }
     }

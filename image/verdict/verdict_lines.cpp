@@ -81,6 +81,7 @@ void addFacts(const Inspection& r, const RomFacts& rom, std::vector<std::string>
         "  reset vector at " + hexAddress(rom.offset + kResetVectorOffset) + ": " +
         hexAddress(rom.resetVector) +
         (rom.resetVectorInRom ? ", inside 0xC000..0xFFFF" : ", outside 0xC000..0xFFFF"));
+    lines->push_back("  catalogue: " + recognitionText(rom.recognition));
     if (rom.looksSwapped) {
         lines->push_back("  with each byte pair swapped: reset vector " +
                          hexAddress(rom.swappedResetVector) + ", tune number " +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cuxsum/image/catalogue.h"
 #include "cuxsum_byte_view.h"
 
 namespace cuxsum::image {
@@ -49,16 +50,40 @@ struct RomFacts {
     // it began a byte late), the tune number is BCD and every vector points into the ROM. 0: not.
     int shift = 0;
     std::string shiftedTuneNumber;  // the tune number so read
+    // Signs of a bad read that need no catalogue. A real image uses every data bit somewhere, and
+    // keeps all nine vectors in the ROM.
+    uint8_t bitsAlwaysZero = 0;         // data bits that are 0 in every byte: a line stuck low
+    uint8_t bitsAlwaysOne = 0;          // and 1 in every byte: a line stuck high
+    uint32_t stuckAddressLines = 0;     // bit n: every byte is the byte with An flipped
+    uint16_t interruptVectors[8] = {};  // the eight before the reset vector
+    uint16_t vectorsOutside = 0;        // bit i: interruptVectors[i] points below 0xC000
+    bool inverted = false;              // every bit flipped: its complement is a plausible image
+    std::string invertedTuneNumber;     // the tune number of the complement
+    uint16_t invertedResetVector = 0;
+    // The image by the catalogue of factory tunes, with the bad reads only a known tune shows.
+    Recognition recognition;
     bool sumOk() const { return sum == kExpectedSum; }
+    // A bad read whatever its sum: the chip should be read again rather than the image fixed.
+    bool readFault() const {
+        return bitsAlwaysZero != 0 || bitsAlwaysOne != 0 || stuckAddressLines != 0 ||
+               vectorsOutside != 0 || inverted || recognition.readFault();
+    }
     // Whether it can be the image a controller runs: not blank, its reset vector in the ROM, its
-    // tune number BCD, its bytes in order. The sum is not asked: apply fixes that.
+    // tune number BCD, its bytes in order, no sign of a bad read. The sum is not asked: apply
+    // fixes that.
     bool plausible() const {
-        return !blank && resetVectorInRom && tuneIsBcd && !looksSwapped && shift == 0;
+        return !blank && resetVectorInRom && tuneIsBcd && !looksSwapped && shift == 0 &&
+               !readFault();
     }
 };
 
-// The facts of the 16 KiB image at `offset` (the file holds at least offset + 16 KiB).
-RomFacts romFacts(ByteView bytes, uint32_t offset);
+// The facts of the 16 KiB image at `offset` (the file holds at least offset + 16 KiB), the image
+// recognised by `catalogue`.
+RomFacts romFacts(ByteView bytes, uint32_t offset, const Catalogue& catalogue);
+RomFacts romFacts(ByteView bytes, uint32_t offset);  // by the factory catalogue
+
+// The signs of a bad read that need no catalogue, into `facts` (whose tail is read).
+void findReadFaults(const uint8_t* image, RomFacts* facts);
 
 // ---- The images a file holds
 

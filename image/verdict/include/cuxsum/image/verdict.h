@@ -47,9 +47,16 @@ enum class ProblemKind {
     kTuneNumber,   // the tune number is not BCD
     kSwapped,      // the bytes look swapped in pairs
     kShifted,      // the read looks a byte off
+    // Bad reads of a chip, whatever the sum: read it again rather than fix the image.
+    kStuckBit,      // a data bit is the same in every byte
+    kAddressLines,  // an address line stuck, or the code in other places
+    kVectors,       // an interrupt vector points outside the ROM
+    kInverted,      // every bit flipped
+    kErased,        // blocks of 0xFF or 0x00 where the nearest factory tune has code or maps
 };
 // "sum", "stale_fixer", "stale_copy", "misplaced", "doubled", "blank", "reset_vector",
-// "tune_number", "swapped", "shifted".
+// "tune_number", "swapped", "shifted", "stuck_bit", "address_lines", "vectors", "inverted",
+// "erased".
 const char* problemKindName(ProblemKind kind);
 
 struct Problem {
@@ -110,7 +117,9 @@ struct Inspection {
     std::vector<FixStep> fixes;
 };
 
+// The file judged, its images recognised by the factory catalogue or by `catalogue`.
 Inspection inspect(ByteView bytes);
+Inspection inspect(ByteView bytes, const Catalogue& catalogue);
 
 // What is wrong, the problems joined with "; "; "" when it is ok.
 std::string problemSummary(const Inspection& inspection);

@@ -1,0 +1,167 @@
+// recognition.cpp: an image recognised by the catalogue: the nearest factory tune, the regions
+// that differ from it, and the bad reads that only a known tune shows.
+#include <cstring>
+
+#include "cuxsum/image/catalogue.h"
+
+namespace cuxsum::image {
+namespace {
+
+constexpr uint32_t kRomSize = 0x4000;
+constexpr uint32_t kBlock = 0x100;
+constexpr int kAddressLines = 14;  // A0..A13 address the 16 KiB image
+
+bool allSame(const uint8_t* bytes, size_t length, uint8_t byte) {
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] != byte) return false;
+    }
+    return true;
+}
+
+bool isBlank(const uint8_t* bytes, size_t length) {
+    return allSame(bytes, length, 0xFF) || allSame(bytes, length, 0x00);
+}
+
+int bitCount(uint32_t value) {
+    int count = 0;
+    for (; value != 0; value &= value - 1) ++count;
+    return count;
+}
+
+// The image a read with the address fault `map` came from: a swap or an inversion is its own
+// inverse, so the byte the chip holds at x was read at map(x).
+template <typename Map>
+bool rebuildsTune(const uint8_t* read, const CatalogueTune& tune, Map map) {
+    uint8_t rom[kRomSize];
+    for (uint32_t x = 0; x < kRomSize; ++x) rom[x] = read[map(x)];
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        const CatalogueRegion region = catalogueRegion(i);
+        if (regionHash(rom + region.offset, region.length) != tune.regionHashes[i]) return false;
+    }
+    return true;
+}
+
+void findAddressFault(const uint8_t* image, const CatalogueTune& tune, Recognition* r) {
+    for (int a = 0; a < kAddressLines; ++a) {
+        const uint32_t bit = 1u << a;
+        if (rebuildsTune(image, tune, [bit](uint32_t x) { return x ^ bit; })) {
+            r->invertedLine = bit;
+            return;
+        }
+        for (int b = a + 1; b < kAddressLines; ++b) {
+            const auto swap = [a, b](uint32_t x) {
+                const uint32_t differ = ((x >> a) ^ (x >> b)) & 1u;
+                return x ^ (differ << a | differ << b);
+            };
+            if (rebuildsTune(image, tune, swap)) {
+                r->swappedLines = 1u << a | 1u << b;
+                return;
+            }
+        }
+    }
+}
+
+// The tune's code blocks in other places: a fault of the address lines above A7 moves whole
+// blocks. Blocks that are blank, or that the tune holds more than once, say nothing of a place.
+uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const CatalogueTune& tune) {
+    uint32_t lines = 0;
+    for (size_t i = kFirstCodeRegion + 1; i + 1 < kFirstCodeRegion + kCodeRegions; ++i) {
+        if (blank[i] || hashes[i] == tune.regionHashes[i]) continue;
+        size_t found = 0, at = 0;
+        for (size_t q = kFirstCodeRegion + 1; q + 1 < kFirstCodeRegion + kCodeRegions; ++q) {
+            if (tune.regionHashes[q] == hashes[i]) {
+                ++found;
+                at = q;
+            }
+        }
+        const uint32_t moved = catalogueRegion(i).offset ^ catalogueRegion(at).offset;
+        if (found == 1 && bitCount(moved) <= 2) lines |= moved;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
+    Recognition r;
+    uint64_t hashes[kCatalogueRegionCount];
+    bool blank[kCatalogueRegionCount];
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        const CatalogueRegion region = catalogueRegion(i);
+        hashes[i] = regionHash(image + region.offset, region.length);
+        blank[i] = isBlank(image + region.offset, region.length);
+    }
+    // The nearest tune has the most code blocks in their places; among those, the most regions.
+    size_t bestCode = 0, bestAll = 0;
+    for (size_t t = 0; t < catalogue.count; ++t) {
+        const uint64_t* theirs = catalogue.tunes[t].regionHashes;
+        size_t code = 0, all = 0;
+        for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+            const bool same = hashes[i] == theirs[i];
+            all += same;
+            code += same && isCodeRegion(i) && !blank[i];
+        }
+        if (code > bestCode || (code == bestCode && code > 0 && all > bestAll)) {
+            r.tune = static_cast<int>(t);
+            bestCode = code;
+            bestAll = all;
+        }
+    }
+    for (size_t i = kFirstCodeRegion; i < kFirstCodeRegion + kCodeRegions; ++i) {
+        if (blank[i]) continue;
+        ++r.codeBlocks;
+        bool known = false;
+        for (size_t t = 0; t < catalogue.count && !known; ++t) {
+            known = hashes[i] == catalogue.tunes[t].regionHashes[i];
+        }
+        r.unmatchedCodeBlocks += !known;
+    }
+    if (r.tune >= 0) {
+        const CatalogueTune& tune = catalogue.tunes[r.tune];
+        r.nearest = &tune;
+        r.nearestName = tuneDescription(tune);
+        for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+            if (hashes[i] != tune.regionHashes[i]) r.changedRegions.push_back(i);
+        }
+        // Every region alike: the whole image's hash, asked only now, settles it.
+        if (r.changedRegions.empty()) {
+            r.unmodified = sha256Hex(ByteView(image, kRomSize)) == tune.sha256;
+            if (r.unmodified) return r;
+        }
+        for (uint32_t at = 0; at < kRomSize; at += kBlock) {
+            if (!isBlank(image + at, kBlock)) continue;
+            for (const size_t i : r.changedRegions) {
+                const CatalogueRegion region = catalogueRegion(i);
+                if (region.offset < at + kBlock && at < region.offset + region.length) {
+                    r.erasedBlocks.push_back(at);
+                    break;
+                }
+            }
+        }
+        r.movedBlockLines = movedBlockLines(hashes, blank, tune);
+    }
+    // A tuner's edit changes bytes; a fault of the address lines only moves them. An edit that
+    // moves a few values around keeps the bytes too, so the fault is claimed only when a single
+    // swap or inversion of the lines gives the tune back, or the code itself moved.
+    const uint64_t moments = byteMomentsHash(image);
+    for (size_t t = 0; t < catalogue.count; ++t) {
+        const CatalogueTune& tune = catalogue.tunes[t];
+        if (tune.momentsHash != moments) continue;
+        Recognition found;
+        findAddressFault(image, tune, &found);
+        size_t codeChanged = 0;
+        for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+            codeChanged += isCodeRegion(i) && hashes[i] != tune.regionHashes[i];
+        }
+        if (found.invertedLine == 0 && found.swappedLines == 0 && codeChanged < 2) continue;
+        r.bytesElsewhere = true;
+        r.bytesOfTune = static_cast<int>(t);
+        r.bytesOfName = tuneDescription(tune);
+        r.invertedLine = found.invertedLine;
+        r.swappedLines = found.swappedLines;
+        break;
+    }
+    return r;
+}
+
+}  // namespace cuxsum::image
