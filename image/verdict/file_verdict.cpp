@@ -99,6 +99,15 @@ void judgeReadFaults(const RomFacts& rom, const std::string& where,
                  (count == 1 ? " points" : " point") +
                  " outside 0xC000..0xFFFF, as no factory image has: " + kReadAgain});
     }
+    if (!rom.blankWhereOtherHalfHasData.empty()) {
+        const std::vector<uint32_t>& blocks = rom.blankWhereOtherHalfHasData;
+        problems->push_back({ProblemKind::kErased,
+                             where + " has " + std::to_string(blocks.size()) +
+                                 (blocks.size() == 1 ? " block" : " blocks") +
+                                 " of 256 bytes all 0xFF or all 0x00 (the first at " +
+                                 hexRange(rom.offset + blocks.front(), 0x100) +
+                                 ") where the other half, the same tune, has data: " + kReadAgain});
+    }
     if (!seen.erasedBlocks.empty()) {
         const uint32_t first = seen.erasedBlocks.front();
         problems->push_back(
@@ -200,9 +209,20 @@ uint32_t byteSum(ByteView bytes) {
     return total;
 }
 
+constexpr uint32_t kBlockSize = 0x100;
+
+bool isEmptyBlock(ByteView bytes, uint32_t at) {
+    const uint8_t first = bytes[at];
+    if (first != 0x00 && first != 0xFF) return false;
+    for (uint32_t i = 1; i < kBlockSize; ++i) {
+        if (bytes[at + i] != first) return false;
+    }
+    return true;
+}
+
 void readHalves(ByteView bytes, const Catalogue& catalogue, Inspection* r) {
-    const RomFacts upper = romFacts(bytes, kRomSize, catalogue);
-    const RomFacts lower = romFacts(bytes, 0, catalogue);
+    RomFacts upper = romFacts(bytes, kRomSize, catalogue);
+    RomFacts lower = romFacts(bytes, 0, catalogue);
     for (uint32_t i = 0; i < kRomSize; ++i) {
         if (bytes[i] == bytes[kRomSize + i]) continue;
         if (r->differingBytes++ == 0) r->firstDifference = i;
@@ -214,6 +234,10 @@ void readHalves(ByteView bytes, const Catalogue& catalogue, Inspection* r) {
             r->staleRuns.push_back({i, i});
         }
     }
+    // The same tune and ident in both halves: one image, edited in one half or read badly in
+    // one, however many bytes that touched.
+    const bool sameTune = upper.tuneIsBcd && lower.tuneIsBcd && upper.tune[0] == lower.tune[0] &&
+                          upper.tune[1] == lower.tune[1] && upper.ident == lower.ident;
     if (r->differingBytes == 0) {
         r->lower = LowerHalf::kCopy;
     } else if (lower.blank) {
@@ -224,12 +248,20 @@ void readHalves(ByteView bytes, const Catalogue& catalogue, Inspection* r) {
     } else if (r->staleBytes == 0) {
         r->lower = LowerHalf::kDifferent;
         r->differsOnlyAtFixer = true;
-    } else if (r->staleBytes <= kStaleCopyLimit) {
+    } else if (r->staleBytes <= kStaleCopyLimit || sameTune) {
         r->lower = LowerHalf::kStale;
     } else {
         r->lower = LowerHalf::kDifferent;
     }
     if (r->lower != LowerHalf::kStale) r->staleRuns.clear();
+    if (r->lower == LowerHalf::kStale) {
+        for (uint32_t at = 0; at < kRomSize; at += kBlockSize) {
+            const bool upperBlank = isEmptyBlock(bytes, kRomSize + at);
+            const bool lowerBlank = isEmptyBlock(bytes, at);
+            if (upperBlank && !lowerBlank) upper.blankWhereOtherHalfHasData.push_back(at);
+            if (lowerBlank && !upperBlank) lower.blankWhereOtherHalfHasData.push_back(at);
+        }
+    }
     r->roms.push_back(upper);
     if (r->lower == LowerHalf::kMisplaced || r->lower == LowerHalf::kStale ||
         (r->lower == LowerHalf::kDifferent && !r->differsOnlyAtFixer)) {
@@ -270,6 +302,7 @@ void judgeChip(ByteView bytes, Inspection* r) {
                                     (r->staleBytes == 1 ? " byte differs" : " bytes differ") +
                                     " outside the fixer, at " + runsText(r->staleRuns) +
                                     "; the controller reads the upper half"});
+            if (r->roms[1].readFault()) judgeReadFaults(r->roms[1], "the lower image", &problems);
             break;
         default:
             break;
@@ -309,6 +342,15 @@ FixCommand stackHalf(const char* half, FixFile input, FixFile output, const char
 // is right, and none when an image that the result keeps is no plausible image.
 std::vector<FixStep> chipFixes(const Inspection& r, FixFile input, FixFile output) {
     const RomFacts& first = r.roms.front();
+    // A bad read of the upper half over an intact lower one (its own checks pass, or it is a
+    // factory tune as it left the factory): the lower half is the image to keep.
+    if (first.readFault() && r.roms.size() > 1 && r.lower != LowerHalf::kMisplaced) {
+        const RomFacts& lower = r.roms[1];
+        if (!lower.plausible() || !(lower.sumOk() || lower.recognition.unmodified)) return {};
+        return {{stackHalf("lower", input, output,
+                           "takes the intact lower half into the upper half, which the "
+                           "controller reads, and copies it down: the upper half read badly")}};
+    }
     switch (r.lower) {
         case LowerHalf::kCopy:
         case LowerHalf::kBlank:

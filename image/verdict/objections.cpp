@@ -40,6 +40,23 @@ std::string layoutObjection(ByteView bytes, const Layout& layout) {
     return "";
 }
 
+std::string overwriteObjection(ByteView bytes, const Request& request) {
+    if (bytes.size() != kChipSize || request.method != 1 || request.start > request.end ||
+        request.start < kRomSize || request.start - kRomSize >= kRomSize) {
+        return "";
+    }
+    const Inspection inspection = inspect(bytes);
+    if (lowerHalfMayBeOverwritten(inspection)) return "";
+    const char* holds = inspection.lower == LowerHalf::kStale
+                            ? "a copy of the upper half out of date, which may be the newer image"
+                        : inspection.lower == LowerHalf::kMisplaced ? "the image itself"
+                                                                    : "an image of its own";
+    return "the bin stack copies the region over the lower half, which holds " +
+           std::string(holds) + " (" + byteCount(inspection.differingBytes) +
+           " differ from the upper half, the first at " + hexAddress(inspection.firstDifference) +
+           ")";
+}
+
 std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request) {
     std::vector<Problem> problems;
     if (bytes.size() != kRomSize && bytes.size() != kChipSize) return problems;

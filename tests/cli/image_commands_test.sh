@@ -63,9 +63,10 @@ cuxsum inspect c-fixer.bin
 expect_rc 1 "stale fixer" && expect_text out "out of date" "stale fixer"
 cuxsum apply c-fixer.bin
 expect_rc 0 "apply on a stale fixer" && check "the stale fixer was not settled" cmp -s c-fixer.bin chip.bin
-# A second image below: other maps (every byte of the first 4 KiB with its top bit flipped), the
-# same tail.
+# A second image below: other maps (every byte of the first 4 KiB with its top bit flipped) and a
+# tune number of its own, R3553, which keeps the sum: the same tune would be the copy, out of date.
 { head -c 4096 pristine.bin | tr '\000-\377' '\200-\377\000-\177'; tail -c +4097 pristine.bin; } >second.bin
+printf '\x35\x53' | dd of=second.bin bs=1 seek=$((0x3FE9)) conv=notrunc 2>/dev/null
 cat second.bin pristine.bin >c-other.bin && cp c-other.bin c-other.orig
 cuxsum apply c-other.bin
 expect_rc 2 "other data below" && expect_text err "the lower half holds other data" "other data below" &&

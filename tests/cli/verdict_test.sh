@@ -30,8 +30,9 @@ chip = good + good
 stale = bytearray(chip)
 for at in (0x0123, 0x1000, 0x1001):
     stale[at] ^= 0x5A
-# A second tune: other maps (the first 4 KiB with their top bit flipped), the same tail.
-second = bytes(b ^ 0x80 for b in data[:0x1000]) + data[0x1000:]
+# A second tune: other maps (the first 4 KiB with their top bit flipped) and a tune number of its
+# own, R3553, which keeps the sum; the same tune would be the copy, out of date.
+second = bytes(b ^ 0x80 for b in data[:0x1000]) + data[0x1000:0x3FE9] + b"\x35\x53" + data[0x3FEB:]
 reads = {
     "blank.bin": blank,
     "zeros.bin": zeros,

@@ -33,15 +33,20 @@ struct Images {
         return bytes;
     }();
     // Another tune whose sum is right: 1 KiB of its data one higher, which leaves the sum as it
-    // was, and far more than an out-of-date copy differs in.
+    // was, and a tune number of its own (R3553 for R3652, the sum kept too): an image the same
+    // tune would be the copy, out of date.
     std::vector<uint8_t> other = [] {
         std::vector<uint8_t> bytes = cuxsum::test::madeUpImage();
         for (size_t at = 0x0100; at < 0x0500; ++at) bytes[at] = static_cast<uint8_t>(bytes[at] + 1);
+        bytes[0x3FE9] = 0x35;
+        bytes[0x3FEA] = 0x53;
         return bytes;
     }();
     std::vector<uint8_t> otherWrong = [] {
         std::vector<uint8_t> bytes = cuxsum::test::madeUpImage();
         for (size_t at = 0x0100; at < 0x0500; ++at) bytes[at] = static_cast<uint8_t>(bytes[at] + 1);
+        bytes[0x3FE9] = 0x35;
+        bytes[0x3FEA] = 0x53;
         bytes[0x1000] ^= 0x5A;
         return bytes;
     }();

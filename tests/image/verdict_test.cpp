@@ -56,6 +56,13 @@ std::vector<uint8_t> tuneImage(uint8_t seed) {
     return rom;
 }
 
+// A second tune: other data, and a tune number of its own (R3661).
+std::vector<uint8_t> otherTune(uint8_t seed) {
+    std::vector<uint8_t> rom = tuneImage(seed);
+    rom[image::kTuneNumberOffset + 1] = 0x61;
+    return rom;
+}
+
 std::vector<uint8_t> settled(const std::vector<uint8_t>& bytes) {
     const image::Layout* layout = image::layoutForSize(bytes.size());
     return image::runSettled(image::builtInPlugin(), bytes, layout->request).after;
@@ -94,7 +101,7 @@ std::vector<uint8_t> withEdits(std::vector<uint8_t> bytes, std::vector<uint32_t>
 TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
     const std::vector<uint8_t> good = settled(tuneImage(5));
     const std::vector<uint8_t> bad = tuneImage(5);
-    const std::vector<uint8_t> other = tuneImage(77);  // a second tune, its sum wrong too
+    const std::vector<uint8_t> other = otherTune(77);  // its sum wrong too
     const std::vector<uint8_t> blank(image::kRomSize, 0xFF), zeros(image::kRomSize, 0x00);
     const std::vector<uint8_t> chip = settled(joined(blank, bad));
     std::vector<uint32_t> many;
@@ -161,8 +168,17 @@ TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
           "  (refreshes the copy from the upper half, the image the controller reads)",
           "or: cuxsum stack t.bin --half lower --output t-fixed.bin",
           "  (takes the lower half as the newer image: it moves up, and the copy follows)"}},
+        // The same tune and ident in both halves: a copy out of date however large the edit.
         {"chip, 300 bytes differ",
          joined(withEdits(good, many), good),
+         L::kStale,
+         {K::kStaleCopy},
+         {"fix it with: cuxsum stack t.bin --half upper --output t-fixed.bin",
+          "  (refreshes the copy from the upper half, the image the controller reads)",
+          "or: cuxsum stack t.bin --half lower --output t-fixed.bin",
+          "  (takes the lower half as the newer image: it moves up, and the copy follows)"}},
+        {"chip, 300 bytes and the tune number differ",
+         joined(withEdits(otherTune(5), many), good),
          L::kDifferent,
          {K::kSum},
          {"fix it with: cuxsum apply t.bin --method 0 --start 0x0000 --end 0x3FFF --store 0x3FEB "
@@ -237,14 +253,19 @@ TEST(Inspect, AStaleCopyNamesWhereItDiffers) {
               "fixer, at 0x0123, 0x1000..0x1001, 0x2000, 0x2002 and 1 more; the controller reads "
               "the upper half");
 
-    // Up to the limit it is a copy; one byte more, a second image.
+    // Up to the limit it is a copy whatever the lower half's tune; one byte more, a copy only
+    // while the tune number and ident are the upper half's.
     std::vector<uint8_t> atLimit = chip, overLimit = chip;
     for (uint32_t i = 0; i <= image::kStaleCopyLimit; ++i) {
-        if (i < image::kStaleCopyLimit) atLimit[0x100 + i] ^= 1;
+        if (i + 1 < image::kStaleCopyLimit) atLimit[0x100 + i] ^= 1;
         overLimit[0x100 + i] ^= 1;
     }
+    atLimit[image::kTuneNumberOffset + 1] = 0x61;  // the 256th byte
     EXPECT_EQ(image::inspect(atLimit).lower, image::LowerHalf::kStale);
-    EXPECT_EQ(image::inspect(overLimit).lower, image::LowerHalf::kDifferent);
+    EXPECT_EQ(image::inspect(overLimit).lower, image::LowerHalf::kStale);
+    std::vector<uint8_t> otherIdent = overLimit;
+    otherIdent[image::kIdentOffset + 1] ^= 1;
+    EXPECT_EQ(image::inspect(otherIdent).lower, image::LowerHalf::kDifferent);
 }
 
 TEST(Objections, LayoutsAndRequestsRunOnlyOnWhatCanBeAnImage) {
@@ -266,13 +287,34 @@ TEST(Objections, LayoutsAndRequestsRunOnlyOnWhatCanBeAnImage) {
         {"a swapped read", swappedPairs(settled(bad)), &rom16, "look swapped in pairs"},
         {"a chip over a blank half", joined(blank, bad), &chip32, ""},
         {"a chip over a stale copy", stale, &chip32, "out of date at 1 byte"},
-        {"a chip over a second tune", joined(tuneImage(77), bad), &chip32, "holds other data"},
+        {"a chip over a second tune", joined(otherTune(77), bad), &chip32, "holds other data"},
         {"the image below a blank half", joined(bad, blank), &chip32,
          "the image is in the lower half"},
         {"both halves blank", joined(blank, blank), &chip32, "the upper image is blank"},
     };
     for (const Case& c : cases) {
         const std::string objection = image::layoutObjection(c.bytes, *c.layout);
+        EXPECT_EQ(objection.empty(), c.objection[0] == '\0') << c.name << ": " << objection;
+        EXPECT_NE(objection.find(c.objection), std::string::npos) << c.name << ": " << objection;
+    }
+    // A bin stack by addresses over what the chip32 layout would not overwrite either.
+    struct Overwrite {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        image::Request request;
+        const char* objection;
+    };
+    const image::Request wholeStack{1, 0x4000, 0x7FFF, 0x7FEB, 8};
+    const Overwrite overwrites[] = {
+        {"a second image", joined(otherTune(77), bad), wholeStack, "holds an image of its own"},
+        {"a stale copy", stale, wholeStack, "holds a copy of the upper half out of date"},
+        {"the image under a blank half", joined(bad, blank), wholeStack, "holds the image itself"},
+        {"a blank half", joined(blank, bad), wholeStack, ""},
+        {"the copy", settled(joined(blank, bad)), wholeStack, ""},
+        {"method 0", joined(otherTune(77), bad), {0, 0x4000, 0x7FFF, 0x7FEB, 8}, ""},
+    };
+    for (const Overwrite& c : overwrites) {
+        const std::string objection = image::overwriteObjection(c.bytes, c.request);
         EXPECT_EQ(objection.empty(), c.objection[0] == '\0') << c.name << ": " << objection;
         EXPECT_NE(objection.find(c.objection), std::string::npos) << c.name << ": " << objection;
     }

@@ -60,13 +60,17 @@ struct RomFacts {
     bool inverted = false;              // every bit flipped: its complement is a plausible image
     std::string invertedTuneNumber;     // the tune number of the complement
     uint16_t invertedResetVector = 0;
+    // For a half of a chip whose other half holds the same tune: the 256-byte blocks all 0xFF or
+    // all 0x00 here where the other half has data (their offsets in this half).
+    std::vector<uint32_t> blankWhereOtherHalfHasData;
     // The image by the catalogue of factory tunes, with the bad reads only a known tune shows.
     Recognition recognition;
     bool sumOk() const { return sum == kExpectedSum; }
     // A bad read whatever its sum: the chip should be read again rather than the image fixed.
     bool readFault() const {
         return bitsAlwaysZero != 0 || bitsAlwaysOne != 0 || stuckAddressLines != 0 ||
-               vectorsOutside != 0 || inverted || recognition.readFault();
+               vectorsOutside != 0 || inverted || !blankWhereOtherHalfHasData.empty() ||
+               recognition.readFault();
     }
     // Whether it can be the image a controller runs: not blank, its reset vector in the ROM, its
     // tune number BCD, its bytes in order, no sign of a bad read. The sum is not asked: apply

@@ -178,6 +178,11 @@ std::string layoutObjection(ByteView bytes, const Layout& layout);
 // checksum touches that make it no plausible image, joined with "; "; "" when there are none.
 std::string plausibilityObjection(ByteView bytes, const Request& request);
 
+// With addresses on a 32 KiB chip: why a method-1 request should not copy its region over the
+// lower half (a second image, a copy that may be the newer one, the image itself under a blank
+// upper half), as the chip32 layout would not either; "" when it may.
+std::string overwriteObjection(ByteView bytes, const Request& request);
+
 // The problems behind plausibilityObjection, one by one.
 std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request);
 
