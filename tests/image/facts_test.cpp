@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cuxsum/image/facts.h"
+#include "support/bad_reads.h"
 #include "support/made_up_image.h"
+#include "support/sample_rom.h"
 #include "support/record_bytes.h"
 
 namespace {
@@ -170,3 +172,58 @@ TEST(TuneIdentEdit, LiesInTheImageAtItsOffset) {
 }
 
 }  // namespace
+
+// A bad read named without any catalogue: each data line stuck either way, each address line
+// stuck either way, an interrupt vector outside the ROM, every bit flipped.
+TEST(ReadFaults, AreNamedWithoutACatalogue) {
+    namespace test = cuxsum::test;
+    const std::vector<uint8_t> tune = test::madeUpImage();
+    const image::Catalogue none;
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> read;
+        uint8_t zero, one;
+        uint32_t lines;
+        uint16_t vectors;
+        bool inverted;
+    };
+    std::vector<Case> cases = {
+        {"the image", tune, 0, 0, 0, 0, false},
+        {"the sample", cuxsum::test::sampleRom(), 0, 0, 0, 0, false},
+        {"inverted", test::inverted(tune), 0, 0, 0, 0, true},
+    };
+    for (int bit = 0; bit < 8; ++bit) {
+        const auto mask = static_cast<uint8_t>(1u << bit);
+        cases.push_back({"D" + std::to_string(bit) + " at 0", test::stuckDataBit(tune, bit, 0),
+                         mask, 0, 0, 0, false});
+        cases.push_back({"D" + std::to_string(bit) + " at 1", test::stuckDataBit(tune, bit, 1), 0,
+                         mask, 0, 0, false});
+    }
+    for (int line = 0; line < 14; ++line) {
+        for (int value = 0; value < 2; ++value) {
+            cases.push_back({"A" + std::to_string(line) + " at " + std::to_string(value),
+                             test::stuckLine(tune, line, value), 0, 0, 1u << line, 0, false});
+        }
+    }
+    std::vector<uint8_t> vector = tune;
+    test::putWord(&vector, 0x3FEE + 2 * 3, 0x1234);
+    cases.push_back({"vector 3 outside", vector, 0, 0, 0, 1u << 3, false});
+    for (const Case& c : cases) {
+        const image::RomFacts facts = image::romFacts(c.read, 0, none);
+        EXPECT_EQ(facts.bitsAlwaysZero, c.zero) << c.name;
+        EXPECT_EQ(facts.bitsAlwaysOne, c.one) << c.name;
+        EXPECT_EQ(facts.stuckAddressLines, c.lines) << c.name;
+        const bool fault = c.zero || c.one || c.lines || c.vectors || c.inverted;
+        // A stuck address line moves the tail too, and D6 or D7 held at 0 takes the vectors
+        // below 0xC000: their vectors are whatever the fault reads.
+        if (c.lines == 0 && c.zero < 0x40) {
+            EXPECT_EQ(facts.vectorsOutside, c.vectors) << c.name;
+        }
+        if (c.lines == 0) {
+            EXPECT_EQ(facts.readFault(), fault) << c.name;
+        }
+        EXPECT_EQ(facts.inverted, c.inverted) << c.name;
+        EXPECT_TRUE(!fault || !facts.plausible()) << c.name;
+    }
+    EXPECT_EQ(image::romFacts(test::inverted(tune), 0, none).invertedTuneNumber, "R3652");
+}

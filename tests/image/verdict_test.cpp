@@ -15,6 +15,8 @@
 #include "cuxsum/image/run.h"
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
+#include "support/bad_reads.h"
+#include "support/made_up_image.h"
 #include "support/sample_rom.h"
 
 namespace {
@@ -231,6 +233,71 @@ TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
         EXPECT_EQ(kinds, c.problems) << c.name << ": " << image::problemSummary(r);
         EXPECT_EQ(r.ok, c.problems.empty()) << c.name;
         EXPECT_EQ(image::fixLines(r, "t.bin", image::HostStyle::kPosix), c.fixLines) << c.name;
+    }
+}
+
+// Every stuck data bit, every address-line swap, inversion or stuck line and every erased
+// 256-byte block of a known tune: the read is never called right, and no fix writes it.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> badReadsOf(
+    const std::vector<uint8_t>& tune) {
+    namespace test = cuxsum::test;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> reads;
+    for (int bit = 0; bit < 8; ++bit) {
+        for (int value = 0; value < 2; ++value) {
+            reads.push_back({"D" + std::to_string(bit) + "=" + std::to_string(value),
+                             test::stuckDataBit(tune, bit, value)});
+        }
+    }
+    for (int a = 0; a < 14; ++a) {
+        reads.push_back({"A" + std::to_string(a) + " inverted", test::invertedLine(tune, a)});
+        for (int value = 0; value < 2; ++value) {
+            reads.push_back({"A" + std::to_string(a) + "=" + std::to_string(value),
+                             test::stuckLine(tune, a, value)});
+        }
+        for (int b = a + 1; b < 14; ++b) {
+            reads.push_back({"A" + std::to_string(a) + "/A" + std::to_string(b),
+                             test::swappedLines(tune, a, b)});
+        }
+    }
+    for (uint32_t at = 0; at < image::kRomSize; at += 0x100) {
+        for (const uint8_t byte : {uint8_t{0xFF}, uint8_t{0x00}}) {
+            reads.push_back({"block " + image::hexAddress(at) + " " + image::hexByte(byte),
+                             test::erasedBlock(tune, at, byte)});
+        }
+    }
+    reads.push_back({"inverted", test::inverted(tune)});
+    return reads;
+}
+
+TEST(Inspect, ABadReadOfAKnownTuneGetsNoFixAndAnIntactHalfIsTheFix) {
+    const auto catalogue = cuxsum::test::madeUpCatalogue();
+    const std::vector<uint8_t> tune = cuxsum::test::madeUpImage();
+    const std::vector<uint8_t> blank(image::kRomSize, 0xFF);
+    for (const auto& [name, read] : badReadsOf(tune)) {
+        const image::Inspection alone = image::inspect(read, catalogue->catalogue());
+        EXPECT_FALSE(alone.ok) << name;
+        EXPECT_TRUE(alone.fixes.empty()) << name << ": " << image::problemSummary(alone);
+        EXPECT_FALSE(alone.roms.front().plausible()) << name;
+        // Over a blank half or a copy of itself, the chip holds nothing to keep.
+        EXPECT_TRUE(image::inspect(joined(blank, read), catalogue->catalogue()).fixes.empty())
+            << name;
+        EXPECT_TRUE(image::inspect(joined(read, read), catalogue->catalogue()).fixes.empty())
+            << name;
+        // The upper half read badly over an intact copy: the copy moves up.
+        const image::Inspection overCopy =
+            image::inspect(joined(tune, read), catalogue->catalogue());
+        EXPECT_EQ(image::fixLines(overCopy, "t.bin", image::HostStyle::kPosix),
+                  (std::vector<std::string>{
+                      "fix it with: cuxsum stack t.bin --half lower --output t-fixed.bin",
+                      "  (takes the intact lower half into the upper half, which the controller "
+                      "reads, and copies it down: the upper half read badly)"}))
+            << name << ": " << image::problemSummary(overCopy);
+        // A copy read badly under the right image: the copy is made again from it.
+        const image::Inspection underRight =
+            image::inspect(joined(read, tune), catalogue->catalogue());
+        EXPECT_EQ(image::fixLines(underRight, "t.bin", image::HostStyle::kPosix).front(),
+                  "fix it with: cuxsum stack t.bin --half upper --output t-fixed.bin")
+            << name << ": " << image::problemSummary(underRight);
     }
 }
 
