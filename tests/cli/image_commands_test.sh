@@ -76,6 +76,10 @@ expect_rc 1 "inspect two images" && expect_text out "lower image 0x0000..0x3FFF:
   expect_text out "--method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB" "two images"
 cuxsum apply c-other.bin --layout chip32
 expect_rc 2 "named chip32 layout over a second image" && unchanged c-other.bin c-other.orig "named chip32"
+cuxsum apply c-other.bin --method 1 --start 0x4000 --end 0x7FFF --store 0x7FEB
+expect_rc 2 "a bin stack by addresses over a second image" &&
+  expect_text err "the bin stack copies the region over the lower half, which holds an image of its own" "a bin stack by addresses" &&
+  unchanged c-other.bin c-other.orig "a bin stack by addresses"
 cuxsum apply c-other.bin --layout chip32 --force
 expect_rc 0 "forced chip32 layout" && check "--layout chip32 --force did not stack" cmp -s c-other.bin chip.bin
 # A lower half of zeros is as empty as an erased one.

@@ -49,6 +49,15 @@ reads = {
     "blank-chip.bin": blank + blank,
     # Data below a right image that is no image: its tail all zeros.
     "junk-below.bin": b"\x11" * 0x101 + b"\x00" * (0x4000 - 0x101) + good,
+    # Bad reads whose sum gives nothing away: a data line stuck either way, every bit flipped, an
+    # address line stuck, an interrupt vector outside the ROM, and an upper half with a block
+    # erased over its intact copy.
+    "d3-low.bin": bytes(b & ~0x08 for b in good),
+    "d7-high.bin": bytes(b | 0x80 for b in good),
+    "inverted.bin": bytes(b ^ 0xFF for b in good),
+    "a5-high.bin": bytes(good[i | 0x20] for i in range(0x4000)),
+    "vector.bin": good[:0x3FF2] + b"\x12\x34" + good[0x3FF4:],
+    "erased-upper.bin": good + b"\xff" * 0x100 + good[0x100:],
 }
 for name, content in reads.items():
     open(name, "wb").write(content)
@@ -71,6 +80,12 @@ reads=(
   "doubled.bin|the file is a 27C256 read as a 27C512|2"
   "blank-chip.bin|both halves are blank (all 0xFF)|2"
   "junk-below.bin|the lower image's reset vector 0x0000 points outside 0xC000..0xFFFF|2"
+  "d3-low.bin|data line D3 reads 0 in every byte of the image: read the chip again and check pin 15|2"
+  "d7-high.bin|data line D7 reads 1 in every byte of the image: read the chip again and check pin 19|2"
+  "inverted.bin|the image reads inverted: with every bit flipped back, its tune number is R3652 and its reset vector 0xC000; read the chip again|2"
+  "a5-high.bin|the image repeats itself across address line A5, as a read with that line stuck does: read the chip again and check pin 5|2"
+  "vector.bin|the image's interrupt vector at 0x3FF2 (0x1234) points outside 0xC000..0xFFFF|2"
+  "erased-upper.bin|the upper image has 1 block of 256 bytes all 0xFF or all 0x00 (the first at 0x4000..0x40FF) where the other half, the same tune, has data: read the chip again|2"
 )
 for row in "${reads[@]}"; do
   IFS='|' read -r file words apply_rc <<<"$row"
@@ -199,9 +214,9 @@ sys.exit(1 if failures else 0)
 EOF
 rc=$?
 expect_rc 0 "fix commands: $(grep FAIL property.out)"
-# One way for each fixable read, two for the stale copy.
+# One way for each fixable read (the erased upper half's: its intact copy), two for the stale copy.
 ways=$(grep -c '^ok:' property.out)
-check "$ways ways through the fixes were run, not 10: $(cat property.out)" [ "$ways" -eq 10 ]
+check "$ways ways through the fixes were run, not 11: $(cat property.out)" [ "$ways" -eq 11 ]
 
 # --- standard input: the fix reads the file back through a redirection
 if [ $on_wine = no ]; then
