@@ -23,15 +23,12 @@ int ResultTarget::open(Report& report, const std::string& path, bool force,
     inPlace_ = inPlace;
     if (inPlace_) return kExitOk;
     std::string error;
-    switch (file_.open(path, force, &error)) {
-        case files::ResultFile::Opened::kReady:
-            return kExitOk;
-        case files::ResultFile::Opened::kNeedsForce:
-            return report.fileErrorNamed(kExitUsage, error);
-        case files::ResultFile::Opened::kFailed:
-            break;
-    }
-    return report.fileErrorNamed(kExitFile, error);
+    const files::ResultFile::Opened opened = file_.open(path, force, &error);
+    if (opened == files::ResultFile::Opened::kReady) return kExitOk;
+    // A target that cannot be written is what fails, not the image read.
+    report.judge(path);
+    return report.fileErrorNamed(
+        opened == files::ResultFile::Opened::kNeedsForce ? kExitUsage : kExitFile, error);
 }
 
 int ResultTarget::write(Report& report, ByteView image, const image::RecordShape& read,
@@ -59,6 +56,8 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
                                     : file_.write(bytes, &warnings, &error, source);
     hold.unlock();
     for (const std::string& text : warnings) report.warning(text);
+    // From here the result line is the verdict on the file written.
+    if (inPlace_ == nullptr) report.judge(path_);
     if (!written) {
         const bool neededForce = !toStandardOutput_ && inPlace_ == nullptr && file_.neededForce();
         return report.fileErrorNamed(neededForce ? kExitUsage : kExitFile, error);

@@ -26,8 +26,13 @@ void recordFixes(Report& report, const image::Inspection& inspection, const std:
         }
         steps.push_back(choices);
     }
+    nlohmann::ordered_json ways = nlohmann::ordered_json::array();
+    for (const image::FixWay& way : image::fixWays(inspection, file, report.style())) {
+        ways.push_back({{"line", way.line}, {"purpose", way.purpose}});
+    }
     nlohmann::ordered_json& entry = report.entry();
     entry["fix_commands"] = lines;
+    entry["fix_ways"] = ways;
     entry["fix_arguments"] = arguments;
     entry["fix_steps"] = steps;
 }

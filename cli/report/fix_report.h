@@ -10,7 +10,8 @@
 namespace cuxsum::cli {
 
 // "fix_commands" (each a line the host's shell runs), "fix_arguments" (each as its words) and
-// "fix_steps" (the steps in order, each a list of choices with purpose, command and arguments).
+// "fix_steps" (the steps in order, each a list of choices with purpose, command and arguments)
+// and "fix_ways" (each way through the steps as one line joined with "&&", and its purpose).
 void recordFixes(Report& report, const image::Inspection& inspection, const std::string& file);
 
 }  // namespace cuxsum::cli

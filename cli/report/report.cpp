@@ -139,6 +139,12 @@ void Report::beginFile(const std::string& file) {
     if (!entryWanted()) return;
     current_ = {{"file", file}};
     if (!image::isUtf8(file)) current_["file_hex"] = image::hexOfBytes(file);
+    current_["judged"] = file;
+}
+
+void Report::judge(const std::string& file) {
+    currentFile_ = file;
+    current_["judged"] = file;
 }
 
 void Report::resultLineShown() {

@@ -63,6 +63,11 @@ class Report {
     void endFile(int exitCode);
     const std::string& currentFile() const { return currentFile_; }
 
+    // The file the current result line and the entry's "judged" name, when it is not the one
+    // read: the file a command wrote, or the target it could not write. The line is the verdict
+    // on that file as the run leaves it.
+    void judge(const std::string& file);
+
     // The current file's command printed its own result line (inspect, whose verdict is part of
     // its report): endFile adds none.
     void resultLineShown();

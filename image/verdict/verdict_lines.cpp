@@ -1,5 +1,6 @@
 // verdict_lines.cpp: the inspect report as the lines a person reads, and the fix commands as a
 // shell runs them, the same in every front.
+#include <algorithm>
 #include <cctype>
 
 #include "cuxsum/image/facts.h"
@@ -183,15 +184,28 @@ std::vector<std::string> verdictLines(const Inspection& r, const std::string& na
     return lines;
 }
 
+std::vector<FixWay> fixWays(const Inspection& r, const std::string& name, HostStyle style) {
+    size_t ways = 0;
+    for (const FixStep& step : r.fixes) ways = std::max(ways, step.size());
+    std::vector<FixWay> result;
+    for (size_t way = 0; way < ways; ++way) {
+        FixWay one;
+        for (const FixStep& step : r.fixes) {
+            const FixCommand& command = step[std::min(way, step.size() - 1)];
+            one.line += (one.line.empty() ? "" : " && ") + fixCommandLine(command, name, style);
+            if (command.purpose.empty()) continue;
+            one.purpose += (one.purpose.empty() ? "" : "; then ") + command.purpose;
+        }
+        result.push_back(one);
+    }
+    return result;
+}
+
 std::vector<std::string> fixLines(const Inspection& r, const std::string& name, HostStyle style) {
     std::vector<std::string> lines;
-    for (size_t step = 0; step < r.fixes.size(); ++step) {
-        for (size_t choice = 0; choice < r.fixes[step].size(); ++choice) {
-            const FixCommand& command = r.fixes[step][choice];
-            const char* lead = choice > 0 ? "or: " : step > 0 ? "then: " : "fix it with: ";
-            lines.push_back(lead + fixCommandLine(command, name, style));
-            if (!command.purpose.empty()) lines.push_back("  (" + command.purpose + ")");
-        }
+    for (const FixWay& way : fixWays(r, name, style)) {
+        lines.push_back((lines.empty() ? "fix it with: " : "or: ") + way.line);
+        if (!way.purpose.empty()) lines.push_back("  (" + way.purpose + ")");
     }
     const bool doubled = r.kind == FileKind::kDoubledChip32 && !r.problems.empty() &&
                          r.problems.front().kind == ProblemKind::kDoubled;

@@ -222,4 +222,25 @@ if [ $on_wine = no ]; then
     check "a full standard output was not an error" grep -q "standard output" err
 fi
 
+# --- each result line is the verdict on the file it names, as the run leaves it
+"$make_sample" lines.bin
+rm -f lines-out.bin lines-chip.bin lines-image.bin
+cuxsum apply lines.bin --output lines-out.bin
+expect_rc 0 "apply --output" && expect_text out "lines-out.bin: OK" "apply --output" &&
+  check "apply --output called the read OK, which it left wrong" ! grep -q "^lines.bin: OK" out
+cuxsum apply lines.bin --output lines-out.bin
+expect_rc 2 "apply --output over a file" &&
+  check "apply --output over a file: no FAILED line for the target" grep -q "^lines-out.bin: FAILED" out &&
+  check "apply --output over a file called the read FAILED" ! grep -q "^lines.bin: FAILED" out
+cuxsum apply lines.bin --output lines-out.bin --json
+expect_rc 2 "apply --output over a file, JSON"
+check "the JSON judged the read, not the target: $(cat out)" python3 -c '
+import json, sys
+entry = json.load(open("out"))["files"][0]
+sys.exit(0 if (entry["file"], entry["judged"], entry["verdict"]) == ("lines.bin", "lines-out.bin", "error") else 1)'
+cuxsum stack lines-out.bin --output lines-chip.bin
+expect_rc 0 "stack" && expect_text out "lines-chip.bin: OK" "stack names the chip it wrote"
+cuxsum extract lines-chip.bin --output lines-image.bin
+expect_rc 0 "extract" && expect_text out "lines-image.bin: OK" "extract names the image it wrote"
+
 finish

@@ -294,4 +294,16 @@ run_piped apply sample.bin --json --bogus >out 2>err
 rc=$?
 expect_rc 2 "a usage error in JSON on standard output" && json_alone out "a usage error in JSON on standard output"
 
+# --- a fix of several steps is one line: a step refused stops the rest
+cuxsum inspect --json second.bin
+line=$(python3 -c 'import json; print(json.load(open("out"))["files"][0]["fix_ways"][0]["line"])')
+check "second.bin's fix is not one line of two steps: $line" grep -qF " && " <<<"$line"
+printf 'an older file' >second-fixed.bin && cp second-fixed.bin second-fixed.orig
+if [ -z "$emulator" ]; then
+  PATH="$work/bin:$PATH" bash -c "$line" >/dev/null 2>&1
+  rc=$?
+  check "the fix ran on over a refused first step" [ "$rc" -ne 0 ]
+  check "a later step updated the older file" cmp -s second-fixed.bin second-fixed.orig
+fi
+
 finish

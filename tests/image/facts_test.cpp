@@ -8,8 +8,8 @@
 #include "cuxsum/image/facts.h"
 #include "support/bad_reads.h"
 #include "support/made_up_image.h"
-#include "support/sample_rom.h"
 #include "support/record_bytes.h"
+#include "support/sample_rom.h"
 
 namespace {
 

@@ -190,8 +190,8 @@ TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
          L::kDifferent,
          {K::kSum, K::kSum},
          {"fix it with: cuxsum apply t.bin --method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB "
-          "--output t-fixed.bin",
-          "then: cuxsum apply t-fixed.bin --method 0 --start 0x0000 --end 0x3FFF --store 0x3FEB"}},
+          "--output t-fixed.bin && cuxsum apply t-fixed.bin --method 0 --start 0x0000 --end "
+          "0x3FFF --store 0x3FEB"}},
         {"chip, image below a blank half",
          joined(bad, blank),
          L::kMisplaced,
@@ -215,9 +215,9 @@ TEST(Inspect, NamesEachBadReadAndOnlyTheFixesThatMendIt) {
          joined(joined(blank, bad), joined(blank, bad)),
          L::kBlank,
          {K::kDoubled, K::kSum},
-         {"fix it with: cuxsum extract t.bin --chip --output t-chip.bin",
-          "  (takes the 32 KiB chip out of the 64 KiB read)",
-          "then: cuxsum apply t-chip.bin --output t-chip-fixed.bin"}},
+         {"fix it with: cuxsum extract t.bin --chip --output t-chip.bin && cuxsum apply "
+          "t-chip.bin --output t-chip-fixed.bin",
+          "  (takes the 32 KiB chip out of the 64 KiB read)"}},
         {"27C512 read of a swapped chip",
          joined(swappedPairs(chip), swappedPairs(chip)),
          L::kCopy,

@@ -148,10 +148,18 @@ inline constexpr const char* kStandardInputPlaceholder = "IMAGE";
 std::vector<std::string> inspectionLines(const Inspection& inspection, const std::string& name,
                                          HostStyle style);
 
-// The end of the report: "NAME: OK", or "NAME: FAILED (what is wrong)" and the fix: a line
-// "fix it with: cuxsum ..." for the first command, "then: ..." for each further step and "or:
-// ..." for each other choice of a step, a command's purpose in brackets on the line below. A
-// 27C256 read as a 27C512 whose chip no command mends still gets "take the chip out with: ...".
+// One way through a fix: a choice of every step, as one command line whose steps are joined with
+// "&&", so that a step that fails (its target exists) stops the rest; and what its steps do.
+struct FixWay {
+    std::string line;     // "cuxsum apply ... && cuxsum apply ..."
+    std::string purpose;  // the purposes of its steps, joined with "; then "; may be ""
+};
+std::vector<FixWay> fixWays(const Inspection& inspection, const std::string& name, HostStyle style);
+
+// The end of the report: "NAME: OK", or "NAME: FAILED (what is wrong)" and the fix: a line "fix
+// it with: cuxsum ..." for the first way, "or: ..." for each other, its purpose in brackets on
+// the line below. A 27C256 read as a 27C512 whose chip no command mends still gets "take the
+// chip out with: ...".
 std::vector<std::string> verdictLines(const Inspection& inspection, const std::string& name,
                                       HostStyle style);
 
