@@ -142,6 +142,9 @@ bool writeImage(const std::string& path, ByteView bytes, bool force, WriteWarnin
 
 // The checks every image passes once its kind and size are known: "" or the reason.
 std::string imageSizeProblem(uint64_t size);
+// Whether a read's error is that the file is empty: a size no layout takes, like any other, not a
+// file that could not be read.
+bool isEmptyFileError(const std::string& error);
 
 // The message for an image that does not fit in memory, also for a copy of it that fails.
 std::string notEnoughMemoryToRead(const std::string& path);

@@ -50,10 +50,18 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
     }
     if (choice.layout == nullptr) {
         std::string why = choice.refusal;
-        if (choice.bySize) {
+        // A bad read of a size the tool knows says so, with the way to take its image out.
+        const std::string odd = choice.bySize ? image::oddReadText(c->before()) : "";
+        const image::Inspection takeOut = oddReadInspection(c->before());
+        if (!odd.empty()) {
+            why += "; it is " + odd;
+            recordFixes(report, takeOut, file);
+        } else if (choice.bySize) {
             why += ": name one with --layout, or give --method, --start, --end and --store";
         }
-        return report.fileError(kExitUsage, why);
+        return report.fileError(kExitUsage, why,
+                                odd.empty() ? std::vector<std::string>{}
+                                            : image::fixLines(takeOut, file, report.style()));
     }
     c->layout = choice.layout;
     c->layoutBySize = choice.bySize;

@@ -60,6 +60,11 @@ int decodeRecords(Report& report, const std::string& path, ByteView content, boo
     return report.fileErrorNamed(kExitUsage, shownName(path) + ": " + why);
 }
 
+// An empty file is read, and holds no image: the exit code of any other size no layout takes.
+int readFailure(Report& report, const std::string& error) {
+    return report.fileErrorNamed(files::isEmptyFileError(error) ? kExitUsage : kExitFile, error);
+}
+
 }  // namespace
 
 int readImage(Report& report, const std::string& path, files::ImageFile* file,
@@ -69,8 +74,8 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
     if (!read) {
-        return report.fileErrorNamed(path != "-" && file->neededForce() ? kExitUsage : kExitFile,
-                                     error);
+        const bool usage = (path != "-" && file->neededForce()) || files::isEmptyFileError(error);
+        return report.fileErrorNamed(usage ? kExitUsage : kExitFile, error);
     }
     *shape = image::RecordShape{};
     image::RecordRead decoded;
@@ -89,7 +94,7 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         std::vector<uint8_t> input;
         if (path == "-" ? !files::readStandardInput(&input, &error)
                         : !files::ImageFile().read(path, bytes, &error)) {
-            return report.fileErrorNamed(kExitFile, error);
+            return readFailure(report, error);
         }
         if (path == "-") bytes->hold(std::move(input));
         *shape = image::RecordShape{};

@@ -130,9 +130,14 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
     const std::string refusal = image::inspectRefusal(bytes);
     if (!refusal.empty()) {
         report.entry()["size"] = bytes.size();
-        return report.fileError(kExitUsage, refusal +
-                                                "; apply and verify with --method, --start, "
-                                                "--end and --store serve any other size");
+        const image::Inspection takeOut = oddReadInspection(bytes);
+        recordFixes(report, takeOut, file);
+        return report.fileError(
+            kExitUsage,
+            refusal + (takeOut.fixes.empty() ? "; apply and verify with --method, --start, --end "
+                                               "and --store serve any other size"
+                                             : ""),
+            image::fixLines(takeOut, file, report.style()));
     }
     const image::Inspection inspection = image::inspect(bytes);
     record(report, inspection, file);

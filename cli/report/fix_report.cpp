@@ -37,4 +37,12 @@ void recordFixes(Report& report, const image::Inspection& inspection, const std:
     entry["fix_steps"] = steps;
 }
 
+image::Inspection oddReadInspection(ByteView bytes) {
+    image::Inspection inspection;
+    for (const image::FixCommand& command : image::oddReadFix(bytes)) {
+        inspection.fixes.push_back({command});
+    }
+    return inspection;
+}
+
 }  // namespace cuxsum::cli

@@ -14,4 +14,8 @@ namespace cuxsum::cli {
 // and "fix_ways" (each way through the steps as one line joined with "&&", and its purpose).
 void recordFixes(Report& report, const image::Inspection& inspection, const std::string& file);
 
+// No inspection but the fix of a read of another size (image::oddReadFix), in the shape the fix
+// lines and fields take.
+image::Inspection oddReadInspection(ByteView bytes);
+
 }  // namespace cuxsum::cli

@@ -153,6 +153,20 @@ Extraction extractImage(const std::vector<uint8_t>& file, HalfChoice choice) {
     e.notes = found.notes;
     if (found.shape == FileShape::kOther) {
         e.reason = found.reason;
+        if (choice != HalfChoice::kImage || file.size() <= kRomSize ||
+            file.size() > kRomSize + kOddReadSlack) {
+            return e;
+        }
+        // A header before the image or padding after it: the image is where one can be.
+        const auto end = static_cast<uint32_t>(file.size() - kRomSize);
+        const bool atStart = romFacts(file, 0).plausible(), atEnd = romFacts(file, end).plausible();
+        if (atStart == atEnd) return e;
+        e.ok = true;
+        e.offset = atStart ? 0 : end;
+        e.image = imageAt(file, e.offset);
+        e.description = "the 16 KiB image " + hexRange(e.offset, kRomSize) + " of a " +
+                        std::to_string(file.size()) + "-byte read";
+        e.reason.clear();
         return e;
     }
     if (found.shape == FileShape::kRom16) {

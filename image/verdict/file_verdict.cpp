@@ -516,6 +516,8 @@ std::string inspectRefusal(ByteView bytes) {
     const std::string known =
         "inspect knows 16 KiB images (16384 bytes), 32 KiB chips (32768 bytes) and 64 KiB reads "
         "that hold a 32 KiB chip twice";
+    const std::string odd = oddReadText(bytes);
+    if (!odd.empty()) return "the file is " + byteCount(bytes.size()) + ", " + odd + "; " + known;
     if (bytes.size() == 2 * kChipSize) {
         return "the file is 65536 bytes and its two 32 KiB halves differ; " + known;
     }

@@ -124,6 +124,8 @@ std::string fixFileName(const std::string& name, FixFile file, HostStyle style) 
             return besideWith(base, "-chip", style);
         case FixFile::kChipFixed:
             return besideWith(besideWith(base, "-chip", style), "-fixed", style);
+        case FixFile::kImage:
+            return besideWith(base, "-image", style);
         default:
             return "";
     }

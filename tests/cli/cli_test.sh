@@ -113,9 +113,18 @@ io_failure() {  # NAME FILE-IN-MESSAGE ARGS...
 io_failure "missing file" "absent.bin" apply absent.bin --method 0 "${region[@]}" --store 0x7FE0
 mkdir folder.bin
 io_failure "directory" "folder.bin" apply folder.bin --method 0 "${region[@]}" --store 0x7FE0
+# An empty file is read and holds no image: the exit code of a file of any other size that holds
+# none, whatever the command.
 : >empty.bin
-io_failure "empty file" "empty.bin" verify empty.bin --method 0 "${region[@]}" --store 0x7FE0
-expect_text err "empty" "empty file"
+printf x >one.bin
+for file in empty.bin one.bin; do
+  for command in inspect apply verify; do
+    cuxsum "$command" "$file"
+    expect_rc 2 "$file: $command" && expect_text err "$file" "$file: $command"
+  done
+done
+cuxsum verify empty.bin --method 0 "${region[@]}" --store 0x7FE0
+expect_rc 2 "empty file with addresses" && expect_text err "empty" "empty file with addresses"
 fresh img.bin
 io_failure "output in a missing folder" "no/such/out.bin" apply img.bin --method 0 "${region[@]}" --store 0x7FE0 --output no/such/out.bin
 check "a failed output changed the input" cmp -s img.bin sample.bin

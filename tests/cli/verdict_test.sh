@@ -306,4 +306,36 @@ if [ -z "$emulator" ]; then
   check "a later step updated the older file" cmp -s second-fixed.bin second-fixed.orig
 fi
 
+# --- reads of another size: said what they are, and the printed fix takes the image out
+python3 - <<'PY'
+good = open("good.bin", "rb").read()
+blank = b"\xff" * 0x4000
+open("quarter.bin", "wb").write(blank * 3 + good)
+open("padded.bin", "wb").write(good + b"\xff" * 512)
+open("header.bin", "wb").write(b"\x00" * 512 + good)
+open("cut.bin", "wb").write(good[:16000])
+PY
+odd=(
+  "quarter.bin|a 27C512 read whose only image is at 0xC000..0xFFFF|yes"
+  "padded.bin|a 16 KiB image at 0x0000..0x3FFF with 512 bytes more after it|yes"
+  "header.bin|a 16 KiB image at 0x0200..0x41FF with 512 bytes before it|yes"
+  "cut.bin|384 bytes short of a 16 KiB image: the read stopped early|no"
+)
+for row in "${odd[@]}"; do
+  IFS='|' read -r file words fixed <<<"$row"
+  for command in inspect apply; do
+    cuxsum "$command" "$file"
+    expect_rc 2 "$file: $command" && expect_text err "$words" "$file: $command"
+  done
+  cuxsum inspect --json "$file"
+  line=$(python3 -c 'import json; print(" ".join(w["line"] for w in json.load(open("out"))["files"][0]["fix_ways"]))')
+  if [ "$fixed" = no ]; then
+    check "$file got a fix: $line" [ -z "$line" ]
+  elif [ -z "$emulator" ]; then
+    PATH="$work/bin:$PATH" bash -c "$line" >/dev/null 2>&1
+    check "$file: the printed fix failed: $line" [ $? -eq 0 ] &&
+      check "$file: the image taken out is not the image" cmp -s "${file%.bin}-image.bin" good.bin
+  fi
+done
+
 finish

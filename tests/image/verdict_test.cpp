@@ -301,6 +301,44 @@ TEST(Inspect, ABadReadOfAKnownTuneGetsNoFixAndAnIntactHalfIsTheFix) {
     }
 }
 
+TEST(OddReads, AreExplainedAndTheImageTakenOut) {
+    const std::vector<uint8_t> tune = settled(tuneImage(5));
+    const std::vector<uint8_t> blank(image::kRomSize, 0xFF);
+    const auto cut = [](const std::vector<uint8_t>& bytes, size_t length) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* text;  // "" for none
+        bool takenOut;
+    };
+    const Case cases[] = {
+        {"a quarter at the top", joined(joined(blank, blank), joined(blank, tune)),
+         "a 27C512 read whose only image is at 0xC000..0xFFFF, the rest blank", true},
+        {"a quarter at the start", joined(joined(tune, blank), joined(blank, blank)),
+         "a 27C512 read whose only image is at 0x0000..0x3FFF", true},
+        {"two quarters", joined(joined(tune, blank), joined(blank, tune)), "", false},
+        {"cut short", cut(tune, 16000), "384 bytes short of a 16 KiB image", false},
+        {"padded", joined(tune, std::vector<uint8_t>(512, 0xFF)),
+         "a 16 KiB image at 0x0000..0x3FFF with 512 bytes more after it", true},
+        {"a header", joined(std::vector<uint8_t>(512, 0x00), tune),
+         "a 16 KiB image at 0x0200..0x41FF with 512 bytes before it", true},
+        {"1 byte", {0x01}, "", false},
+        {"far too long", std::vector<uint8_t>(0x6000, 0xFF), "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = image::oddReadText(c.bytes);
+        EXPECT_EQ(text.empty(), c.text[0] == '\0') << c.name << ": " << text;
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(image::inspectRefusal(c.bytes).find(c.text), std::string::npos) << c.name;
+        EXPECT_EQ(image::oddReadFix(c.bytes).size(), c.takenOut ? 1u : 0u) << c.name;
+        if (!c.takenOut) continue;
+        const image::Extraction taken = image::extractImage(c.bytes, image::HalfChoice::kImage);
+        EXPECT_TRUE(taken.ok && taken.image == tune) << c.name << ": " << taken.reason;
+    }
+}
+
 TEST(Inspect, AStaleCopyNamesWhereItDiffers) {
     const std::vector<uint8_t> chip =
         settled(joined(std::vector<uint8_t>(0x4000, 0xFF), tuneImage(5)));

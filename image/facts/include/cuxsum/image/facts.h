@@ -138,6 +138,10 @@ enum class HalfChoice {
     kLower,  // the chip's lower half
 };
 
+// A file this much short of 16 KiB, or longer, is still taken for a read of one: a programmer's
+// header or padding, a read stopped early (L: what programmers are seen to write).
+inline constexpr uint32_t kOddReadSlack = 0x1000;
+
 struct Extraction {
     bool ok = false;
     std::string reason;          // why not, when not ok
@@ -148,7 +152,8 @@ struct Extraction {
 };
 
 // One 16 KiB image taken out of a file. A half that is all 0xFF or all 0x00 is refused, as is a
-// half of a 16 KiB image or of a file of an unknown size.
+// half of a 16 KiB image or of a file of an unknown size. Of a file a little longer than 16 KiB
+// (kOddReadSlack at most), the image is the one plausible 16 KiB at its start or its end.
 Extraction extractImage(const std::vector<uint8_t>& file, HalfChoice choice);
 
 // ---- The tune number and the ident written into an image

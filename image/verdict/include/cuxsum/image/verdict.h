@@ -74,9 +74,10 @@ struct ByteRun {
 };
 
 // The files a fix command reads and writes, named from the file inspected (NAME.bin): the read
-// itself, NAME-fixed.bin, NAME-chip.bin (the chip taken out of a 64 KiB read) and
-// NAME-chip-fixed.bin. kNone as an output: the command updates its input in place.
-enum class FixFile { kNone, kRead, kFixed, kChip, kChipFixed };
+// itself, NAME-fixed.bin, NAME-chip.bin (the chip taken out of a 64 KiB read),
+// NAME-chip-fixed.bin and NAME-image.bin (the image taken out of a read of another size). kNone as
+// an output: the command updates its input in place.
+enum class FixFile { kNone, kRead, kFixed, kChip, kChipFixed, kImage };
 
 // One `cuxsum` command of a fix.
 struct FixCommand {
@@ -130,6 +131,13 @@ bool isDoubledChipRead(ByteView bytes);
 // Why a file of this content gets no inspection: "" for a 16 KiB image, a 32 KiB chip and a
 // 64 KiB file holding the same 32 KiB twice.
 std::string inspectRefusal(ByteView bytes);
+
+// A file of a size no layout takes that is a bad read of one: "a 27C512 read whose only image is
+// at 0xC000..0xFFFF, ...", "384 bytes short of a 16 KiB image: ...", "a 16 KiB image at
+// 0x0000..0x3FFF with 512 bytes more after it"; "" when it is none of those.
+std::string oddReadText(ByteView bytes);
+// The command that takes its image out (extract into NAME-image.bin), when there is one.
+std::vector<FixCommand> oddReadFix(ByteView bytes);
 
 // The name of a fix's file, from the name the user gave (NAME.bin gives NAME-fixed.bin beside
 // it). Standard input ("-") has no name: its files are IMAGE..., and the read is "-".
