@@ -49,8 +49,11 @@ Json comparisonJson(const image::ImageComparison& c) {
                       {"column", value.column < 0 ? Json() : Json(value.column)},
                       {"offset", value.offset},
                       {"length", value.length},
-                      {"old", value.before},
-                      {"new", value.after},
+                      // In the entry's one unit; the bytes as they are beside them.
+                      {"old", value.beforeInUnit},
+                      {"new", value.afterInUnit},
+                      {"old_raw", value.before},
+                      {"new_raw", value.after},
                       {"old_text", value.beforeText},
                       {"new_text", value.afterText}};
         if (value.numeric) {

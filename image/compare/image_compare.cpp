@@ -80,6 +80,8 @@ ValueChange valueChange(const ImageRegion& region, const std::vector<uint8_t>& a
     change.length = region.length;
     change.before = bigEndian(a, region.offset, region.length);
     change.after = bigEndian(b, region.offset, region.length);
+    change.beforeInUnit = change.before;
+    change.afterInUnit = change.after;
     change.beforeText = valueText(region.quantity, change.before);
     change.afterText = valueText(region.quantity, change.after);
     switch (region.quantity) {
@@ -100,6 +102,8 @@ ValueChange valueChange(const ImageRegion& region, const std::vector<uint8_t>& a
             if (before && after) {
                 setDifference(before, after, &change);
                 change.unit = "RPM";
+                change.beforeInUnit = before;
+                change.afterInUnit = after;
             }
             break;
         }

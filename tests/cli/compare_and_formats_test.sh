@@ -27,6 +27,16 @@ cuxsum diff rom.bin rom.bin
 expect_rc 0 "diff of a file with itself" && expect_text out "the same images" "diff same"
 cuxsum diff --quiet rom.bin tune.bin
 expect_rc 1 "diff --quiet" && check "diff --quiet printed" [ ! -s out ]
+cp tune.bin limit.bin
+printf '\x05\x78' | dd of=limit.bin bs=1 seek=$((0x06AF + 0x10C)) conv=notrunc 2>/dev/null
+cuxsum diff tune.bin limit.bin --json
+check "diff --json mixes units in a rev limit's entry: $(cat out)" python3 -c '
+import json, sys
+values = json.load(open("out"))["files"][0]["comparison"]["images"]["values"]
+limit = [v for v in values if v["name"] == "map 5 rev limit"][0]
+ok = limit["unit"] == "RPM" and limit["difference"] == limit["new"] - limit["old"] and \
+    limit["new_raw"] == 0x0578 and limit["new"] == 5357
+sys.exit(0 if ok else 1)'
 cuxsum diff rom.bin tune.bin --json
 expect_rc 1 "diff --json" &&
   check "diff --json lacks the cell's new value" \

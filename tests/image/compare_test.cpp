@@ -133,6 +133,41 @@ TEST(CompareImages, ValuesInTheirOwnTerms) {
     }
 }
 
+TEST(CompareImages, ValuesInOneUnitEachWithTheirBytesBeside) {
+    struct Case {
+        const char* name;
+        std::function<void(Image*)> edit;
+        const char* unit;
+        uint32_t before, after, beforeRaw, afterRaw;
+        int64_t difference;
+    };
+    const Case cases[] = {
+        {"rev limit", [](Image* i) { putWord(i, kMap5 + 0x10C, 1400); }, "RPM", 5000, 5357, 1500,
+         1400, 357},
+        {"axis period", [](Image* i) { putWord(i, 0x0800, 1500); }, "RPM", 6000, 5000, 1250, 1500,
+         -1000},
+        {"rev limit of period 0", [](Image* i) { putWord(i, kMap5 + 0x10C, 0); }, "", 1500, 0, 1500,
+         0, 0},
+        {"base idle", [](Image* i) { putWord(i, 0x0176, 650); }, "RPM", 600, 650, 600, 650, 50},
+        {"multiplier", [](Image* i) { putWord(i, kMap5 + 0x80, 0x2400); }, "", 0x2300, 0x2400,
+         0x2300, 0x2400, 256},
+    };
+    for (const Case& c : cases) {
+        const image::ImageComparison r = image::compareImages(madeUpImage(), edited(c.edit));
+        ASSERT_EQ(r.values.size(), 1u) << c.name;
+        const image::ValueChange& v = r.values[0];
+        EXPECT_EQ(v.unit, c.unit) << c.name;
+        EXPECT_EQ(v.beforeInUnit, c.before) << c.name;
+        EXPECT_EQ(v.afterInUnit, c.after) << c.name;
+        EXPECT_EQ(v.before, c.beforeRaw) << c.name;
+        EXPECT_EQ(v.after, c.afterRaw) << c.name;
+        if (v.numeric) {
+            EXPECT_EQ(v.difference, int64_t{v.afterInUnit} - int64_t{v.beforeInUnit}) << c.name;
+            EXPECT_EQ(v.difference, c.difference) << c.name;
+        }
+    }
+}
+
 TEST(CompareImages, AxesThatDifferLabelCellsWithBoth) {
     const Image b = edited([](Image* image) {
         putWord(image, 0x0800 + 6 * 4, 3000);  // column 6: 2400 -> 2500 RPM

@@ -51,6 +51,10 @@ struct ValueChange {
     bool hasPercent = false;
     double percent = 0;
     std::string unit;  // "RPM" or ""
+    // Before and after in `unit`: rev limits and axis periods as RPM, the rest as their bytes
+    // (then the same as before and after).
+    uint32_t beforeInUnit = 0;
+    uint32_t afterInUnit = 0;
 };
 
 struct ChangedRange {
