@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+PROJECT = pathlib.Path(__file__).resolve().parent.parent
+PROJECT_FILE = PROJECT / "image/catalogue/factory_tunes.cpp"
 IMAGE_SIZE = 0x4000
 CONTROLLER_BASE = 0xC000
 
@@ -154,8 +156,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("firmware", type=pathlib.Path)
     parser.add_argument("--output", type=pathlib.Path,
-                        default=pathlib.Path(__file__).resolve().parent.parent /
-                        "image/catalogue/factory_tunes.cpp")
+                        default=PROJECT_FILE)
     parser.add_argument("--images", type=pathlib.Path)
     args = parser.parse_args()
     if shutil.which("crasm") is None:
@@ -230,10 +231,13 @@ def main():
               "Catalogue factoryCatalogue() { return {kTunes, sizeof kTunes / sizeof kTunes[0]}; }",
               "", "}  // namespace cuxsum::image", ""]
     args.output.parent.mkdir(parents=True, exist_ok=True)
-    args.output.write_text("\n".join(lines))
-    # In the project's layout, so that a rebuild from the same sources changes nothing.
+    text = "\n".join(lines)
+    # In the project's layout wherever it is written, so that a rebuild from the same sources
+    # gives the file in the project byte for byte.
     if shutil.which("clang-format"):
-        subprocess.run(["clang-format", "-i", str(args.output)], check=True)
+        text = subprocess.run(["clang-format", "--assume-filename=" + str(PROJECT_FILE)],
+                              input=text, capture_output=True, text=True, check=True).stdout
+    args.output.write_text(text)
     print(f"wrote {args.output}: {len(tunes)} tunes", file=sys.stderr)
 
 
