@@ -192,6 +192,7 @@ def main():
             tunes.append({
                 "name": name, "tune": tune, "ident": ident, "description": description(data_file),
                 "sha256": hashlib.sha256(image).hexdigest(),
+                "total": sum(image),
                 "moments": byte_moments_hash(image),
                 "hashes": [xxh64(image[s:s + n]) for s, n in regions()],
             })
@@ -226,7 +227,7 @@ def main():
         lines.append(f"    {{{c_string(t['name'])}, {c_string(t['tune'])}, 0x{t['ident']:04X}, "
                      f"{c_string(vehicle)}, {c_string(market)},")
         lines.append(f"     {c_string(t['sha256'])},")
-        lines.append(f"     0x{t['moments']:016X}, kHashes_{t['name']}}},")
+        lines.append(f"     {t['total']}, 0x{t['moments']:016X}, kHashes_{t['name']}}},")
     lines += ["};", "", "}  // namespace", "",
               "Catalogue factoryCatalogue() { return {kTunes, sizeof kTunes / sizeof kTunes[0]}; }",
               "", "}  // namespace cuxsum::image", ""]

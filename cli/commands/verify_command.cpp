@@ -72,10 +72,13 @@ void reportLowerCopy(Report& report, const Calculation& c) {
 }
 
 // What the catalogue says of the image the controller reads, in a 16 KiB image or a 32 KiB chip.
-void reportRecognition(Report& report, ByteView bytes) {
+void reportRecognition(Report& report, ByteView bytes, const image::Inspection& inspection) {
     if (bytes.size() != image::kRomSize && bytes.size() != image::kChipSize) return;
     const auto offset = static_cast<uint32_t>(bytes.size() - image::kRomSize);
-    const image::Recognition recognition = image::romFacts(bytes, offset).recognition;
+    // Inspected by size already, the image the controller reads comes first.
+    const image::Recognition recognition = inspection.roms.empty()
+                                               ? image::romFacts(bytes, offset).recognition
+                                               : inspection.roms.front().recognition;
     report.entry()["recognition"] = recognitionJson(recognition);
     report.detail("catalogue: %s\n", image::recognitionText(recognition).c_str());
 }
@@ -137,7 +140,7 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
 
     reportHeading(report, file, layoutPhrase(c, true), c);
     reportStoredChecksum(report, c);
-    reportRecognition(report, c.before());
+    reportRecognition(report, c.before(), inspection);
     // A blank lower half is a chip as good as its copy: the controller never reads it.
     const bool blankLower = bySize && inspection.lower == image::LowerHalf::kBlank;
     if (blankLower) {

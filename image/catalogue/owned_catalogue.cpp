@@ -29,7 +29,8 @@ OwnedCatalogue::OwnedCatalogue(std::vector<Entry> entries) {
         tunes_.push_back({strings_[i].name.c_str(), strings_[i].tuneNumber.c_str(),
                           static_cast<uint16_t>(image[kIdentOffset] << 8 | image[kIdentOffset + 1]),
                           strings_[i].vehicle.c_str(), strings_[i].market.c_str(),
-                          strings_[i].sha256.c_str(), byteMomentsHash(image), hashes_[i].data()});
+                          strings_[i].sha256.c_str(), byteTotal(image), byteMomentsHash(image),
+                          hashes_[i].data()});
     }
 }
 

@@ -11,15 +11,14 @@ constexpr uint32_t kRomSize = 0x4000;
 constexpr uint32_t kBlock = 0x100;
 constexpr int kAddressLines = 14;  // A0..A13 address the 16 KiB image
 
-bool allSame(const uint8_t* bytes, size_t length, uint8_t byte) {
-    for (size_t i = 0; i < length; ++i) {
-        if (bytes[i] != byte) return false;
-    }
-    return true;
-}
-
+// Without branches, so that the compiler takes many bytes at a time.
 bool isBlank(const uint8_t* bytes, size_t length) {
-    return allSame(bytes, length, 0xFF) || allSame(bytes, length, 0x00);
+    uint8_t any = 0, every = 0xFF;
+    for (size_t i = 0; i < length; ++i) {
+        any = static_cast<uint8_t>(any | bytes[i]);
+        every = static_cast<uint8_t>(every & bytes[i]);
+    }
+    return any == 0x00 || every == 0xFF;
 }
 
 int bitCount(uint32_t value) {
@@ -80,16 +79,37 @@ uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const Catalo
     return lines;
 }
 
+// The hashes of each region all 0xFF and all 0x00, so that a region's blankness costs no pass
+// of its own.
+struct BlankHashes {
+    uint64_t erased[kCatalogueRegionCount], zero[kCatalogueRegionCount];
+    BlankHashes() {
+        uint8_t bytes[kRomSize];
+        for (const uint8_t byte : {uint8_t{0xFF}, uint8_t{0x00}}) {
+            std::memset(bytes, byte, sizeof bytes);
+            for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+                const uint64_t hash = regionHash(bytes, catalogueRegion(i).length);
+                (byte == 0xFF ? erased : zero)[i] = hash;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
+    return recognise(image, byteTotal(image), catalogue);
+}
+
+Recognition recognise(const uint8_t* image, uint32_t total, const Catalogue& catalogue) {
+    static const BlankHashes kBlank;
     Recognition r;
     uint64_t hashes[kCatalogueRegionCount];
     bool blank[kCatalogueRegionCount];
     for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
         const CatalogueRegion region = catalogueRegion(i);
         hashes[i] = regionHash(image + region.offset, region.length);
-        blank[i] = isBlank(image + region.offset, region.length);
+        blank[i] = hashes[i] == kBlank.erased[i] || hashes[i] == kBlank.zero[i];
     }
     // The nearest tune has the most code blocks in their places; among those, the most regions.
     size_t bestCode = 0, bestAll = 0;
@@ -143,9 +163,13 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
     // A tuner's edit changes bytes; a fault of the address lines only moves them. An edit that
     // moves a few values around keeps the bytes too, so the fault is claimed only when a single
     // swap or inversion of the lines gives the tune back, or the code itself moved.
-    const uint64_t moments = byteMomentsHash(image);
+    uint64_t moments = 0;
+    bool momentsKnown = false;
     for (size_t t = 0; t < catalogue.count; ++t) {
         const CatalogueTune& tune = catalogue.tunes[t];
+        if (tune.byteTotal != total) continue;
+        if (!momentsKnown) moments = byteMomentsHash(image);
+        momentsKnown = true;
         if (tune.momentsHash != moments) continue;
         Recognition found;
         findAddressFault(image, tune, &found);

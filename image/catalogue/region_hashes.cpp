@@ -14,13 +14,17 @@ constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full,
 uint64_t rotl(uint64_t x, int r) {
     return x << r | x >> (64 - r);
 }
+// XXH64 reads its lanes little-endian: one load on the little-endian machines this runs on.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lanes are read as little-endian");
 uint64_t read64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 uint32_t read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 uint64_t round64(uint64_t acc, uint64_t lane) {
     return rotl(acc + lane * kP2, 31) * kP1;
@@ -131,6 +135,19 @@ std::string sha256Hex(ByteView bytes) {
         for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(word >> shift) & 0xF];
     }
     return text;
+}
+
+uint32_t byteTotal(const uint8_t* image) {
+    // In 16-bit lanes a 256-byte block at a time (255 x 256 fits), so that the compiler adds
+    // many bytes an instruction; the blocks in 32 bits.
+    constexpr uint32_t kBlock = 0x100;
+    uint32_t total = 0;
+    for (uint32_t at = 0; at < 0x4000; at += kBlock) {
+        uint16_t block = 0;
+        for (uint32_t i = 0; i < kBlock; ++i) block = static_cast<uint16_t>(block + image[at + i]);
+        total += block;
+    }
+    return total;
 }
 
 uint64_t byteMomentsHash(const uint8_t* image) {

@@ -78,6 +78,8 @@ std::string sha256Hex(ByteView bytes);
 // A hash of an image's bytes as a multiset (the sums of b, b^2, b^3 and b^4 modulo 2^32): a read
 // whose address lines are swapped or inverted holds the same bytes in other places.
 uint64_t byteMomentsHash(const uint8_t* image);
+// The first of those sums, whole: the cheap question before the hash is worth its time.
+uint32_t byteTotal(const uint8_t* image);
 
 // ---- The catalogue
 
@@ -88,6 +90,7 @@ struct CatalogueTune {
     const char* vehicle;  // in the disassembly's words: "94 RRC/Disco 3.9"; may be ""
     const char* market;   // "NAS", "UK", or "" when the disassembly does not say
     const char* sha256;   // of the whole 16 KiB image
+    uint32_t byteTotal;   // all its bytes added up, not modulo anything
     uint64_t momentsHash;
     const uint64_t* regionHashes;  // kCatalogueRegionCount of them, in the layout's order
 };
@@ -152,6 +155,8 @@ struct Recognition {
 
 // The 16 KiB image at `image` recognised by the catalogue.
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue);
+// The same for a caller that has added up its bytes already (`total`, as byteTotal gives it).
+Recognition recognise(const uint8_t* image, uint32_t total, const Catalogue& catalogue);
 
 // What the catalogue says of an image, for a person: "factory R3652 (Cold weather upgrade, NAS),
 // unmodified"; "R3652 (...), changed: fuel map 2, the fixer"; "the program code matches no
