@@ -1,11 +1,29 @@
 // recognition_text.cpp: what the catalogue says of an image, in words.
 #include "cuxsum/image/catalogue.h"
+#include "cuxsum/image/text.h"
 
 namespace cuxsum::image {
 
 std::vector<std::string> changedRegionNames(const Recognition& r) {
     std::vector<std::string> names;
-    for (const size_t i : r.changedRegions) names.push_back(catalogueRegionName(i));
+    const std::vector<size_t>& changed = r.changedRegions;
+    for (size_t k = 0; k < changed.size(); ++k) {
+        // Code blocks side by side are one stretch of code.
+        size_t last = k;
+        while (isCodeRegion(changed[k]) && last + 1 < changed.size() &&
+               isCodeRegion(changed[last + 1]) && changed[last + 1] == changed[last] + 1) {
+            ++last;
+        }
+        if (last == k) {
+            names.push_back(catalogueRegionName(changed[k]));
+            continue;
+        }
+        const CatalogueRegion first = catalogueRegion(changed[k]),
+                              end = catalogueRegion(changed[last]);
+        names.push_back("program code " +
+                        hexRange(first.offset, end.offset + end.length - first.offset));
+        k = last;
+    }
     return names;
 }
 

@@ -121,6 +121,16 @@ TEST(Recognise, NamesTheTuneAndWhatChanged) {
     }
 }
 
+TEST(Recognise, NamesCodeBlocksSideBySideAsOneStretch) {
+    const auto catalogue = test::madeUpCatalogue();
+    std::vector<uint8_t> edited = test::madeUpImage();
+    for (uint32_t at : {0x1000u, 0x1100u, 0x1200u, 0x1400u}) edited[at + 7] ^= 0x01;
+    const image::Recognition r = image::recognise(edited.data(), catalogue->catalogue());
+    EXPECT_EQ(
+        image::changedRegionNames(r),
+        (std::vector<std::string>{"program code 0x1000..0x12FF", "program code 0x1400..0x14FF"}));
+}
+
 TEST(Recognise, FindsTheBadReadsOnlyAKnownTuneShows) {
     const auto catalogue = test::madeUpCatalogue();
     const std::vector<uint8_t> tune = test::madeUpImage();
