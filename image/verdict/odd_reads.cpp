@@ -8,10 +8,10 @@
 namespace cuxsum::image {
 namespace {
 
-bool isEmpty(ByteView bytes, uint64_t at, uint32_t length) {
+bool isEmpty(ByteView bytes, uint32_t at, uint32_t length) {
     const uint8_t first = bytes[at];
     if (first != kBlankByte && first != 0x00) return false;
-    for (uint64_t i = at; i < at + length; ++i) {
+    for (uint32_t i = at; i < at + length; ++i) {
         if (bytes[i] != first) return false;
     }
     return true;

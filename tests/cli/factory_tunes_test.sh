@@ -6,11 +6,12 @@
 # bit, address-line swap, inversion and stuck line, every erased 256-byte block, an inverted
 # read) ends as an image inspect calls OK by following the commands it prints.
 # Usage: factory_tunes_test.sh TOOL MAKE-CATALOGUE CATALOGUE FIRMWARE-DIR [EMULATOR]
-# Exits 77, which CTest counts as skipped, when no FIRMWARE-DIR is given (CUXSUM_FIRMWARE_DIR).
+# Exits 77, which CTest counts as skipped, when FIRMWARE-DIR is "-": none given
+# (CUXSUM_FIRMWARE_DIR).
 set -uo pipefail
-tool=$1 make_catalogue=$2 catalogue=$3 firmware=${4:-} emulator=${5:-}
+tool=$1 make_catalogue=$2 catalogue=$3 firmware=$4 emulator=${5:-}
 
-if [ -z "$firmware" ]; then
+if [ "$firmware" = - ]; then
   echo "SKIPPED: no firmware disassembly given (configure with -DCUXSUM_FIRMWARE_DIR=.../firmware): the factory tunes were not rebuilt"
   exit 77
 fi
@@ -86,10 +87,14 @@ for path in sorted(glob.glob("tunes/*.bin")):
         open(name, "wb").write(content)
         names.append(name)
 
-command = ([emulator] if emulator else []) + [tool, "inspect", "--json", "--"] + names
-report = json.loads(subprocess.run(command, capture_output=True).stdout)
-failures = 0
-for entry in report["files"]:
+# In batches: a Windows command line holds some 32,000 characters.
+entries = []
+for first in range(0, len(names), 400):
+    command = ([emulator] if emulator else []) + [tool, "inspect", "--json", "--"]
+    done = subprocess.run(command + names[first:first + 400], capture_output=True)
+    entries += json.loads(done.stdout)["files"]
+failures = 0 if len(entries) == len(names) else 1
+for entry in entries:
     if entry["verdict"] == "ok":
         failures += 1
         print("FAIL: %s is called OK" % entry["file"])
@@ -101,7 +106,7 @@ print("%d bad reads of %d tunes, %d called OK or given a fix" % (
 sys.exit(1 if failures else 0)
 PY
 rc=$?
-check "a bad read of a factory tune ends as an OK image: $(grep -m 20 FAIL reads.out)" [ "$rc" -eq 0 ]
+check "a bad read of a factory tune ends as an OK image: $(grep -m 20 FAIL reads.out || tail -5 reads.out)" [ "$rc" -eq 0 ]
 tail -1 reads.out
 
 finish
