@@ -14,6 +14,7 @@
 #include "cuxsum.h"
 #include "cuxsum/image/actions.h"
 #include "cuxsum/image/builtin_plugin.h"
+#include "cuxsum/image/catalogue.h"
 #include "cuxsum/image/compare.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/maps.h"
@@ -116,6 +117,29 @@ image::RecordShape shapeFrom(const val& object) {
 
 // ---- What inspect reports, by the names of `cuxsum inspect --json`
 
+// What the catalogue says of an image, by the names of `recognition` in the tool's JSON.
+val recognitionOf(const image::Recognition& r) {
+    const image::CatalogueTune* tune = r.nearest;
+    const auto text = [tune](const char* value) {
+        return tune == nullptr ? val::null() : val(std::string(value));
+    };
+    val object = val::object();
+    object.set("tune", text(tune == nullptr ? "" : tune->name));
+    object.set("tune_number", text(tune == nullptr ? "" : tune->tuneNumber));
+    object.set("vehicle", text(tune == nullptr ? "" : tune->vehicle));
+    object.set("market", text(tune == nullptr ? "" : tune->market));
+    object.set("unmodified", r.unmodified);
+    val changed = val::array();
+    for (const std::string& name : image::changedRegionNames(r)) {
+        changed.call<void>("push", name);
+    }
+    object.set("changed", changed);
+    object.set("code_blocks", static_cast<double>(r.codeBlocks));
+    object.set("unmatched_code_blocks", static_cast<double>(r.unmatchedCodeBlocks));
+    object.set("text", image::recognitionText(r));
+    return object;
+}
+
 val imageFactsOf(const image::RomFacts& rom) {
     val object = val::object();
     object.set("offset", rom.offset);
@@ -133,6 +157,7 @@ val imageFactsOf(const image::RomFacts& rom) {
     object.set("blank", rom.blank);
     object.set("looks_swapped", rom.looksSwapped);
     object.set("plausible", rom.plausible());
+    object.set("recognition", recognitionOf(rom.recognition));
     return object;
 }
 
@@ -332,8 +357,10 @@ val comparisonOf(const image::ImageComparison& c) {
         one.set("column", orNull(value.column >= 0, value.column));
         one.set("offset", value.offset);
         one.set("length", value.length);
-        one.set("old", value.before);
-        one.set("new", value.after);
+        one.set("old", value.beforeInUnit);
+        one.set("new", value.afterInUnit);
+        one.set("old_raw", value.before);
+        one.set("new_raw", value.after);
         one.set("old_text", value.beforeText);
         one.set("new_text", value.afterText);
         if (value.numeric) {
