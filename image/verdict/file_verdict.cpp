@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kReadAgain = "read the chip again";
 
-// The pins of a 27C128, 27C256 or 27C512 (28 pins each).
+// The pins of a 27C128, 27C256 or 27C512, 28 pins each (H: the JEDEC pinout they share).
 constexpr int kDataPins[8] = {11, 12, 13, 15, 16, 17, 18, 19};
 constexpr int kAddressPins[14] = {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26};
 
