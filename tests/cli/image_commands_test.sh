@@ -242,5 +242,19 @@ cuxsum stack lines-out.bin --output lines-chip.bin
 expect_rc 0 "stack" && expect_text out "lines-chip.bin: OK" "stack names the chip it wrote"
 cuxsum extract lines-chip.bin --output lines-image.bin
 expect_rc 0 "extract" && expect_text out "lines-image.bin: OK" "extract names the image it wrote"
+# Every writing command's JSON: judged is the file written, file the one read.
+rm -f lines-chip.bin lines-image.bin lines-out.bin
+judged() {  # WHAT INPUT WRITTEN: the entry of ./out names both
+  check "$1: the JSON does not judge $3: $(cat out)" python3 -c '
+import json, sys
+entry = json.load(open("out"))["files"][0]
+sys.exit(0 if (entry["file"], entry["judged"], entry["verdict"]) == (sys.argv[1], sys.argv[2], "ok") else 1)' "$2" "$3"
+}
+cuxsum apply lines.bin --output lines-out.bin --json
+judged "apply --output --json" lines.bin lines-out.bin
+cuxsum stack lines-out.bin --output lines-chip.bin --json
+judged "stack --json" lines-out.bin lines-chip.bin
+cuxsum extract lines-chip.bin --output lines-image.bin --json
+judged "extract --json" lines-chip.bin lines-image.bin
 
 finish

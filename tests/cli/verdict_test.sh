@@ -338,4 +338,15 @@ for row in "${odd[@]}"; do
   fi
 done
 
+# --- the catalogue's word on an image of code of its own: information, not a fault
+cuxsum inspect --json good.bin
+expect_rc 0 "a made-up image is no fault"
+check "good.bin's recognition: $(cat out)" python3 -c '
+import json, sys
+r = json.load(open("out"))["files"][0]["images"][0]["recognition"]
+sys.exit(0 if r["tune"] is None and not r["unmodified"] and r["code_blocks"] == 40 and
+         r["unmatched_code_blocks"] == 40 and r["text"].startswith("the program code matches no") else 1)'
+cuxsum verify good.bin
+expect_text out "catalogue: the program code matches no factory firmware in 40 of 40 blocks" "verify names what the catalogue says"
+
 finish
