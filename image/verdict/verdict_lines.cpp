@@ -31,8 +31,11 @@ std::string lowerText(const Inspection& r) {
             return blankText(r.lowerBlankByte);
         case LowerHalf::kStale:
             return "a copy of the upper half out of date at " + byteCount(r.staleBytes) +
-                   " outside the fixer (a copy differs " + "in at most " +
-                   std::to_string(kStaleCopyLimit) + ")";
+                   " outside the fixer (" +
+                   (r.staleBytes > kStaleCopyLimit
+                        ? std::string("its tune number and ident are the upper half's")
+                        : "a copy differs in at most " + std::to_string(kStaleCopyLimit)) +
+                   ")";
         case LowerHalf::kMisplaced:
             return "the image, while the upper half is blank";
         case LowerHalf::kDifferent:

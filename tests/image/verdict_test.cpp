@@ -368,6 +368,13 @@ TEST(Inspect, AStaleCopyNamesWhereItDiffers) {
     atLimit[image::kTuneNumberOffset + 1] = 0x61;  // the 256th byte
     EXPECT_EQ(image::inspect(atLimit).lower, image::LowerHalf::kStale);
     EXPECT_EQ(image::inspect(overLimit).lower, image::LowerHalf::kStale);
+    const std::vector<std::string> lines =
+        image::inspectionLines(image::inspect(overLimit), "t.bin", image::HostStyle::kPosix);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "lower half 0x0000..0x3FFF: a copy of the upper half out of date at 257 "
+                        "bytes outside the fixer (its tune number and ident are the upper "
+                        "half's)"),
+              lines.end());
     std::vector<uint8_t> otherIdent = overLimit;
     otherIdent[image::kIdentOffset + 1] ^= 1;
     EXPECT_EQ(image::inspect(otherIdent).lower, image::LowerHalf::kDifferent);
