@@ -60,10 +60,15 @@ void findAddressFault(const uint8_t* image, const CatalogueTune& tune, Recogniti
     }
 }
 
+// A fault of one or two of the lines above A7 moves at least a quarter of the 54 whole blocks;
+// a block or two of another tune that happen to match elsewhere are no such fault.
+constexpr size_t kMovedBlocksAtLeast = 4;
+
 // The tune's code blocks in other places: a fault of the address lines above A7 moves whole
 // blocks. Blocks that are blank, or that the tune holds more than once, say nothing of a place.
 uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const CatalogueTune& tune) {
     uint32_t lines = 0;
+    size_t moves = 0;
     for (size_t i = kFirstCodeRegion + 1; i + 1 < kFirstCodeRegion + kCodeRegions; ++i) {
         if (blank[i] || hashes[i] == tune.regionHashes[i]) continue;
         size_t found = 0, at = 0;
@@ -74,9 +79,11 @@ uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const Catalo
             }
         }
         const uint32_t moved = catalogueRegion(i).offset ^ catalogueRegion(at).offset;
-        if (found == 1 && bitCount(moved) <= 2) lines |= moved;
+        if (found != 1 || bitCount(moved) > 2) continue;
+        lines |= moved;
+        ++moves;
     }
-    return lines;
+    return moves >= kMovedBlocksAtLeast ? lines : 0;
 }
 
 // The hashes of each region all 0xFF and all 0x00, so that a region's blankness costs no pass

@@ -3,6 +3,7 @@
 // bad reads only a known tune shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,18 @@ TEST(Recognise, FindsTheBadReadsOnlyAKnownTuneShows) {
         EXPECT_EQ(r.swappedLines, c.swapped) << c.name;
         EXPECT_EQ(r.invertedLine, c.inverted) << c.name;
     }
+}
+
+TEST(Recognise, AFewBlocksOfCodeElsewhereAreNoAddressFault) {
+    // Another tune that holds two of the known blocks an address line apart: an edit, not a read.
+    const auto catalogue = test::madeUpCatalogue();
+    std::vector<uint8_t> image = test::madeUpImage();
+    std::copy(image.begin() + 0x1000, image.begin() + 0x1100, image.begin() + 0x3000);
+    std::copy(image.begin() + 0x1100, image.begin() + 0x1200, image.begin() + 0x3100);
+    test::settle(&image);
+    const image::Recognition r = image::recognise(image.data(), catalogue->catalogue());
+    EXPECT_EQ(r.movedBlockLines, 0u);
+    EXPECT_FALSE(r.readFault()) << image::recognitionText(r);
 }
 
 TEST(Recognise, AnEditedTuneReadThroughSwappedLinesShowsItsCodeMoved) {
