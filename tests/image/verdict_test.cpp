@@ -292,6 +292,11 @@ TEST(Inspect, ABadReadOfAKnownTuneGetsNoFixAndAnIntactHalfIsTheFix) {
                       "  (takes the intact lower half into the upper half, which the controller "
                       "reads, and copies it down: the upper half read badly)"}))
             << name << ": " << image::problemSummary(overCopy);
+        if (name == "block 0x0000 0xFF") {
+            EXPECT_NE(image::problemSummary(overCopy).find("(the first at 0x4000..0x40FF)"),
+                      std::string::npos)
+                << image::problemSummary(overCopy);
+        }
         // A copy read badly under the right image: the copy is made again from it.
         const image::Inspection underRight =
             image::inspect(joined(read, tune), catalogue->catalogue());
