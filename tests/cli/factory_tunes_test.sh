@@ -109,4 +109,23 @@ rc=$?
 check "a bad read of a factory tune ends as an OK image: $(grep -m 20 FAIL reads.out || tail -5 reads.out)" [ "$rc" -eq 0 ]
 tail -1 reads.out
 
+# A chip whose upper half read badly over an intact copy: the printed fix takes the copy, and the
+# chip it makes holds the factory tune as it left the factory.
+if [ -z "$emulator" ]; then
+  mkdir -p bin && ln -sf "$tool" bin/cuxsum
+  for image in tunes/*.bin; do
+    name=$(basename "$image" .bin)
+    for fault in d3-low a12-a13 block-0000-ff; do
+      chip="chip-$name-$fault.bin"
+      cat "$image" "reads/$name-$fault.bin" >"$chip"
+      cuxsum inspect --json "$chip"
+      line=$(python3 -c 'import json; print("\n".join(w["line"] for w in json.load(open("out"))["files"][0].get("fix_ways", [])))')
+      check "$chip: not one way, the copy's: $line" [ "$line" = "cuxsum stack $chip --half lower --output ${chip%.bin}-fixed.bin" ] || continue
+      PATH="$work/bin:$PATH" bash -c "$line" >/dev/null 2>&1
+      check "$chip: the fix failed" [ $? -eq 0 ] &&
+        check "$chip: the chip made is not $name" cmp -s <(tail -c 16384 "${chip%.bin}-fixed.bin") "$image"
+    done
+  done
+fi
+
 finish
