@@ -72,6 +72,14 @@ void reportLowerCopy(Report& report, const Calculation& c) {
 }
 
 // What the catalogue says of the image the controller reads, in a 16 KiB image or a 32 KiB chip.
+// What the catalogue says, in the one form the run prints.
+void reportRecognition(Report& report, const image::Recognition& recognition) {
+    if (report.entryWanted()) report.entry()["recognition"] = recognitionJson(recognition);
+    if (report.mode() == OutputMode::kText) {
+        report.detail("catalogue: %s\n", image::recognitionText(recognition).c_str());
+    }
+}
+
 void reportRecognition(Report& report, ByteView bytes, const image::Inspection& inspection) {
     if (bytes.size() != image::kRomSize && bytes.size() != image::kChipSize) return;
     const auto offset = static_cast<uint32_t>(bytes.size() - image::kRomSize);
@@ -79,8 +87,7 @@ void reportRecognition(Report& report, ByteView bytes, const image::Inspection& 
     const image::Recognition recognition = inspection.roms.empty()
                                                ? image::romFacts(bytes, offset).recognition
                                                : inspection.roms.front().recognition;
-    report.entry()["recognition"] = recognitionJson(recognition);
-    report.detail("catalogue: %s\n", image::recognitionText(recognition).c_str());
+    reportRecognition(report, recognition);
 }
 
 // A file whose halves the size's layout would not treat as a chip and its copy (a second image,
@@ -95,8 +102,7 @@ int verifyAsInspected(Report& report, const std::string& file, const image::Insp
     facts["lower_half"] = image::lowerHalfName(r.lower);
     facts["problems"] = nlohmann::ordered_json::array();
     for (const image::Problem& problem : r.problems) facts["problems"].push_back(problem.text);
-    facts["recognition"] = recognitionJson(r.roms.front().recognition);
-    report.detail("catalogue: %s\n", image::recognitionText(r.roms.front().recognition).c_str());
+    reportRecognition(report, r.roms.front().recognition);
     if (r.kind == image::FileKind::kDoubledChip32) {
         report.detail(
             "%s: a 27C256 read as a 27C512: judged as the 32 KiB chip it holds, as "
@@ -148,7 +154,8 @@ int runVerify(Report& report, const image::PluginFunctions& plugin, const std::s
     } else {
         reportLowerCopy(report, c);
     }
-    const std::vector<image::Problem> problems = image::plausibilityProblems(c.before(), c.request);
+    const std::vector<image::Problem> problems =
+        image::plausibilityProblems(c.before(), c.request, inspection);
     report.entry()["problems"] = nlohmann::ordered_json::array();
     std::string failure;
     for (const image::Problem& problem : problems) {

@@ -144,7 +144,7 @@ void Report::beginFile(const std::string& file) {
 
 void Report::judge(const std::string& file) {
     currentFile_ = file;
-    current_["judged"] = file;
+    if (entryWanted()) current_["judged"] = file;
 }
 
 void Report::resultLineShown() {

@@ -105,10 +105,6 @@ struct BlankHashes {
 }  // namespace
 
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
-    return recognise(image, byteTotal(image), catalogue);
-}
-
-Recognition recognise(const uint8_t* image, uint32_t total, const Catalogue& catalogue) {
     static const BlankHashes kBlank;
     Recognition r;
     uint64_t hashes[kCatalogueRegionCount];
@@ -170,6 +166,7 @@ Recognition recognise(const uint8_t* image, uint32_t total, const Catalogue& cat
     // A tuner's edit changes bytes; a fault of the address lines only moves them. An edit that
     // moves a few values around keeps the bytes too, so the fault is claimed only when a single
     // swap or inversion of the lines gives the tune back, or the code itself moved.
+    const uint32_t total = byteTotal(image);
     uint64_t moments = 0;
     bool momentsKnown = false;
     for (size_t t = 0; t < catalogue.count; ++t) {

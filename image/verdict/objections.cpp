@@ -58,6 +58,11 @@ std::string overwriteObjection(ByteView bytes, const Request& request) {
 }
 
 std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request) {
+    return plausibilityProblems(bytes, request, Inspection{});
+}
+
+std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request,
+                                          const Inspection& known) {
     std::vector<Problem> problems;
     if (bytes.size() != kRomSize && bytes.size() != kChipSize) return problems;
     const uint64_t storeLast =
@@ -69,7 +74,12 @@ std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request
         const bool store = request.store <= last && storeLast >= base;
         if (!region && !store) continue;
         const std::string where = "the image " + hexRange(base, kRomSize);
-        for (const Problem& problem : imageProblems(romFacts(bytes, base), where)) {
+        const RomFacts* seen = nullptr;
+        for (const RomFacts& rom : known.roms) {
+            if (rom.offset == base && known.size == bytes.size()) seen = &rom;
+        }
+        for (const Problem& problem :
+             imageProblems(seen != nullptr ? *seen : romFacts(bytes, base), where)) {
             if (problem.kind != ProblemKind::kSum) problems.push_back(problem);
         }
     }

@@ -155,8 +155,6 @@ struct Recognition {
 
 // The 16 KiB image at `image` recognised by the catalogue.
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue);
-// The same for a caller that has added up its bytes already (`total`, as byteTotal gives it).
-Recognition recognise(const uint8_t* image, uint32_t total, const Catalogue& catalogue);
 
 // What the catalogue says of an image, for a person: "factory R3652 (Cold weather upgrade, NAS),
 // unmodified"; "R3652 (...), changed: fuel map 2, the fixer"; "the program code matches no

@@ -201,5 +201,8 @@ std::string overwriteObjection(ByteView bytes, const Request& request);
 
 // The problems behind plausibilityObjection, one by one.
 std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request);
+// The same taking the facts of images the inspection of these bytes already holds.
+std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request,
+                                          const Inspection& known);
 
 }  // namespace cuxsum::image
