@@ -60,9 +60,11 @@ int decodeRecords(Report& report, const std::string& path, ByteView content, boo
     return report.fileErrorNamed(kExitUsage, shownName(path) + ": " + why);
 }
 
-// An empty file is read, and holds no image: the exit code of any other size no layout takes.
-int readFailure(Report& report, const std::string& error) {
-    return report.fileErrorNamed(files::isEmptyFileError(error) ? kExitUsage : kExitFile, error);
+// A file that --force would let through is refused as a usage error; an empty file is read, and
+// holds no image: the exit code of any other size no layout takes.
+int readFailure(Report& report, const std::string& error, bool neededForce) {
+    const bool usage = neededForce || files::isEmptyFileError(error);
+    return report.fileErrorNamed(usage ? kExitUsage : kExitFile, error);
 }
 
 }  // namespace
@@ -73,10 +75,7 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
     std::string error;
     const bool read = path == "-" ? files::readStandardInput(bytes, &error)
                                   : file->read(path, use, bytes, &error);
-    if (!read) {
-        const bool usage = (path != "-" && file->neededForce()) || files::isEmptyFileError(error);
-        return report.fileErrorNamed(usage ? kExitUsage : kExitFile, error);
-    }
+    if (!read) return readFailure(report, error, path != "-" && file->neededForce());
     *shape = image::RecordShape{};
     image::RecordRead decoded;
     const int status = decodeRecords(report, path, *bytes, textAsImage, nullptr, &decoded);
@@ -94,7 +93,7 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         std::vector<uint8_t> input;
         if (path == "-" ? !files::readStandardInput(&input, &error)
                         : !files::ImageFile().read(path, bytes, &error)) {
-            return readFailure(report, error);
+            return readFailure(report, error, false);
         }
         if (path == "-") bytes->hold(std::move(input));
         *shape = image::RecordShape{};
