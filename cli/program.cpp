@@ -93,8 +93,9 @@ int execute(const Invocation& run) {
     }
     if (run.command == CommandName::kDiff) {
         // One entry for the pair, named by the first file.
-        report.beginFile(run.files[0]);
-        const int code = cuxsum::cli::runDiff(report, run.files[0], run.files[1]);
+        const std::string first(run.files[0]);
+        report.beginFile(first);
+        const int code = cuxsum::cli::runDiff(report, first, std::string(run.files[1]));
         report.endFile(code);
         report.finishRun(code);
         return code;
@@ -140,8 +141,10 @@ int execute(const Invocation& run) {
 
 }  // namespace
 
-int cuxsum::cli::runProgram(std::vector<std::string> words) {
-    if (isPluginHostCall(words)) return runPluginHost(words);
+int cuxsum::cli::runProgram(Words words) {
+    if (words.size() >= 2 && isPluginHostCall({std::string(words[0]), std::string(words[1])})) {
+        return runPluginHost(std::vector<std::string>(words.begin(), words.end()));
+    }
     const Utf8Console console;
     ProgramWords program(std::move(words));
     const bool dropped = program.startedWithoutCommand();

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "commands/exit_codes.h"
@@ -21,7 +23,7 @@ struct Slot {
 
 class Batch {
   public:
-    Batch(Report& report, const std::vector<std::string>& files, unsigned jobs, const FileJob& job)
+    Batch(Report& report, const Words& files, unsigned jobs, const FileJob& job)
         : report_(report),
           files_(files),
           job_(job),
@@ -46,8 +48,9 @@ class Batch {
             Slot done;
             try {
                 Report report = report_.recorder();
-                report.beginFile(files_[index]);
-                const int code = job_(report, files_[index]);
+                const std::string file(files_[index]);
+                report.beginFile(file);
+                const int code = job_(report, file);
                 report.endFile(code);
                 done.file = report.recorded(code);
             } catch (...) {
@@ -99,7 +102,7 @@ class Batch {
 
   private:
     Report& report_;
-    const std::vector<std::string>& files_;
+    const Words& files_;
     const FileJob& job_;
     std::vector<Slot> slots_;
     std::mutex lock_;
@@ -111,9 +114,10 @@ class Batch {
 };
 
 // Each file on its own, in turn: a failure never stops the others.
-int runInTurn(Report& report, const std::vector<std::string>& files, const FileJob& job) {
+int runInTurn(Report& report, const Words& files, const FileJob& job) {
     int worst = kExitOk;
-    for (const std::string& file : files) {
+    for (const std::string_view name : files) {
+        const std::string file(name);
         report.beginFile(file);
         const int code = job(report, file);
         report.endFile(code);
@@ -138,8 +142,7 @@ unsigned defaultJobs() {
     return std::min(8u, std::max(1u, cores));
 }
 
-int runFileJobs(Report& report, const std::vector<std::string>& files, unsigned jobs,
-                const FileJob& job) {
+int runFileJobs(Report& report, const Words& files, unsigned jobs, const FileJob& job) {
     const size_t threads = std::min<size_t>(jobs, files.size());
     int worst = kExitOk;
     if (threads <= 1) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/invocation.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {
@@ -20,8 +21,8 @@ unsigned defaultJobs();
 
 // Runs `job` on each of `files` with up to `jobs` threads (1: each file in turn on this thread,
 // into `report` itself), prints each file's report in the order of the names, and ends the run.
+// Each name is made a string only while its file is handled.
 // Returns the highest exit code.
-int runFileJobs(Report& report, const std::vector<std::string>& files, unsigned jobs,
-                const FileJob& job);
+int runFileJobs(Report& report, const Words& files, unsigned jobs, const FileJob& job);
 
 }  // namespace cuxsum::cli

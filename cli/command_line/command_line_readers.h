@@ -14,11 +14,12 @@
 namespace cuxsum::cli {
 
 // Reads the words when they are plain and returns true, the words used up: they become the list
-// of files. Else returns false and leaves the words and *run as they were.
-bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run);
+// of files, views into the words' text. Else returns false and leaves the words and *run as they
+// were.
+bool readPlainCommandLine(Words* words, Invocation* run);
 
 // Reads any words, through the parser.
-Invocation readCommandLineWithParser(const std::vector<std::string>& words);
+Invocation readCommandLineWithParser(const Words& words);
 
 // The rules between apply's and verify's request options, once each option's own value is good:
 // --layout or the addresses, all four addresses or none, --bits only with them. Fills

@@ -2,7 +2,9 @@
 // the output mode, or the version, the help or a usage error instead.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
@@ -11,6 +13,10 @@
 namespace cuxsum::cli {
 
 enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kDiff, kExtract };
+
+// The words the tool was started with, the program's name first, as views: on Linux into argv
+// itself, so that a batch's names are never copied; elsewhere into words held by the entry point.
+using Words = std::vector<std::string_view>;
 
 struct Invocation {
     OutputMode mode = OutputMode::kText;
@@ -23,12 +29,15 @@ struct Invocation {
     std::string usageText;
 
     CommandName command = CommandName::kNone;
-    std::string commandWord;         // "apply", as the report names the command
-    std::vector<std::string> files;  // the images, or stack's one dump
-    std::string pluginPath;          // --plugin, "" for the built-in one
-    unsigned jobs = 0;               // --jobs, 0 for the default
-    double pluginTimeout = 10;       // --plugin-timeout: seconds each call of it may take
-    ApplyOptions apply;              // apply's; verify reads apply.request
+    std::string commandWord;  // "apply", as the report names the command
+    Words files;              // the images, or stack's one dump, as views
+    // The names the parser read, which `files` views when the parser read the line: a plain
+    // line's names are views into the words, which outlive the run.
+    std::shared_ptr<const std::vector<std::string>> parsedFiles;
+    std::string pluginPath;     // --plugin, "" for the built-in one
+    unsigned jobs = 0;          // --jobs, 0 for the default
+    double pluginTimeout = 10;  // --plugin-timeout: seconds each call of it may take
+    ApplyOptions apply;         // apply's; verify reads apply.request
     StackOptions stack;
     ExtractOptions extract;
     InspectOptions inspect;
@@ -38,8 +47,8 @@ struct Invocation {
     std::string imageTarget;
 };
 
-// Reads the words (the program's name first) into what they ask for. The files' names are moved
-// out of the words, so that a batch's names are held once.
-Invocation readCommandLine(std::vector<std::string> words);
+// Reads the words (the program's name first) into what they ask for. A plain line's files are
+// views into the words' own text, which must outlive the invocation.
+Invocation readCommandLine(Words words);
 
 }  // namespace cuxsum::cli

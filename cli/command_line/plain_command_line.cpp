@@ -1,7 +1,9 @@
 // plain_command_line.cpp: the words of a plain run read in one pass, without building the
-// parser's tables, which cost more than the rest of a short run. A batch's file names are moved
-// out of the words, never copied. Anything out of the plain (help, a mistake, an option twice, a
-// value that starts with '-') is left to the parser, so that its texts stay the only ones.
+// parser's tables, which cost more than the rest of a short run. A batch's file names stay views
+// into the words' text, never copied. Anything out of the plain (help, a mistake, an option twice,
+// a value that starts with '-') is left to the parser, so that its texts stay the only ones.
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "command_line/command_line_readers.h"
@@ -12,11 +14,10 @@
 
 namespace cuxsum::cli {
 
-bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
-    std::vector<std::string>& w = *words;
+bool readPlainCommandLine(Words* words, Invocation* run) {
+    Words& w = *words;
     if (w.size() < 3) return false;
-    // A copy: the words are reused for the files below.
-    const CommandSpec* const spec = findCommand(w[1]);
+    const CommandSpec* const spec = findCommand(std::string(w[1]));
     if (spec == nullptr ||
         (spec->command != CommandName::kInspect && spec->command != CommandName::kApply &&
          spec->command != CommandName::kVerify)) {
@@ -33,7 +34,7 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
     size_t files = 0;
     bool standardInput = false, afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
-        const std::string& word = w[i];
+        const std::string_view word = w[i];
         if (!afterOptions && word == "--") {
             afterOptions = true;
             continue;
@@ -41,14 +42,14 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
         if (afterOptions || word == "-" || word.empty() || word[0] != '-') {
             // An empty name, one the parser might take for a command, and a second "--" (which
             // the parser reads as a file named "--") are left to the parser.
-            if (word.empty() || isCommandName(word)) return false;
+            if (word.empty() || isCommandName(std::string(word))) return false;
             if (afterOptions && word == "--") return false;
             ++files;
             standardInput = standardInput || word == "-";
             continue;
         }
         const size_t equals = word.find('=');
-        const OptionSpec* option = findOption(word.substr(0, equals), command);
+        const OptionSpec* option = findOption(std::string(word.substr(0, equals)), command);
         if (option == nullptr) return false;
         const size_t index = static_cast<size_t>(option - table.begin());
         if (seen[index]) return false;
@@ -60,7 +61,7 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
         }
         const bool inWord = equals != std::string::npos;
         if (!inWord && i + 1 >= w.size()) return false;
-        std::string value = inWord ? word.substr(equals + 1) : w[++i];
+        std::string value(inWord ? word.substr(equals + 1) : w[++i]);
         if (value.empty() || (value[0] == '-' && value != "-")) return false;
         if (option->check != nullptr && !option->check(value).empty()) return false;
         if (option->choicesOnly && !isOffered(*option, value)) return false;
@@ -68,23 +69,26 @@ bool readPlainCommandLine(std::vector<std::string>* words, Invocation* run) {
     }
     if (files == 0) return false;
 
-    // Plain: each file's name moves to the front of the words, which become the list of files in
-    // place, so that a long batch's names are held once, in one list. An option's value in the
-    // next word is passed over.
+    // Plain: each file's view moves to the front of the words, which become the list of files in
+    // place, so that a long batch's names are held once, where the system put them. An option's
+    // value in the next word is passed over.
     size_t kept = 0;
     afterOptions = false;
     for (size_t i = 2; i < w.size(); ++i) {
-        std::string& word = w[i];
+        const std::string_view word = w[i];
         if (!afterOptions && word == "--") {
             afterOptions = true;
             continue;
         }
         if (afterOptions || word == "-" || word[0] != '-') {
-            w[kept++] = std::move(word);
+            w[kept++] = word;
             continue;
         }
         const size_t equals = word.find('=');
-        if (equals == std::string::npos && findOption(word, command)->placeholder != nullptr) ++i;
+        if (equals == std::string::npos &&
+            findOption(std::string(word), command)->placeholder != nullptr) {
+            ++i;
+        }
     }
     plain.mode = values.json    ? OutputMode::kJson
                  : values.quiet ? OutputMode::kQuiet

@@ -12,10 +12,10 @@ bool isCommandName(const std::string& word) {
     return findCommand(word) != nullptr;
 }
 
-ProgramWords::ProgramWords(std::vector<std::string> words) : words_(std::move(words)) {
+ProgramWords::ProgramWords(Words words) : words_(std::move(words)) {
     withoutCommand_ = words_.size() == 1;
-    if (words_.size() > 1 && !isCommandName(words_[1]) &&
-        (words_[1] == "-" || files::isExistingRegularFile(words_[1]))) {
+    if (words_.size() > 1 && !isCommandName(std::string(words_[1])) &&
+        (words_[1] == "-" || files::isExistingRegularFile(std::string(words_[1])))) {
         words_.insert(words_.begin() + 1, "inspect");
         withoutCommand_ = true;
     }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "command_line/invocation.h"
+
 #include "cuxsum/image/text.h"
 
 namespace cuxsum::cli {
@@ -14,18 +16,19 @@ class ProgramWords {
   public:
     // The words as the platform's entry point received them, the program's name first: on
     // Windows from the wide command line, whatever the code page; elsewhere argv as it is.
-    explicit ProgramWords(std::vector<std::string> words);
-    std::vector<std::string> takeWords() { return std::move(words_); }
+    explicit ProgramWords(Words words);
+    Words takeWords() { return std::move(words_); }
     // Started without a command: files dropped on the program, or the program opened alone.
     bool startedWithoutCommand() const { return withoutCommand_; }
 
   private:
     bool withoutCommand_ = false;
-    std::vector<std::string> words_;
+    Words words_;
 };
 
 // The whole run from the words on: what `main` does on every platform. Returns the exit code.
-int runProgram(std::vector<std::string> words);
+// The words' text must last until it returns.
+int runProgram(Words words);
 
 // How the system the tool runs on writes paths and command lines: POSIX shells, or cmd.exe. The
 // report and the fix commands it prints follow it.

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <sstream>
 
 #include "command_line/command_line_readers.h"
@@ -240,13 +241,15 @@ void takeParserExit(CLI::App& app, const CLI::ParseError& e, Invocation* run) {
 
 }  // namespace
 
-Invocation readCommandLine(std::vector<std::string> words) {
+Invocation readCommandLine(Words words) {
     Invocation run;
     if (readPlainCommandLine(&words, &run)) return run;
     return readCommandLineWithParser(words);
 }
 
-Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
+Invocation readCommandLineWithParser(const Words& views) {
+    // A line the plain reader left, short or out of the plain: the parser works on strings.
+    const std::vector<std::string> words(views.begin(), views.end());
     Invocation run;
     Parser p;
     build(&p, commandWordOf(words));
@@ -322,7 +325,9 @@ Invocation readCommandLineWithParser(const std::vector<std::string>& words) {
             requestRulesBroken(values.fields, values.given, values.bits, &run.apply.request);
         if (!run.usageError.empty()) return run;
     }
-    run.files = std::move(p.files);
+    auto files = std::make_shared<std::vector<std::string>>(std::move(p.files));
+    run.files.assign(files->begin(), files->end());
+    run.parsedFiles = std::move(files);
     run.usageError = fileRulesBroken(run);
     return run;
 }

@@ -22,10 +22,11 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool anyTwoAreOneFile(const std::vector<std::string>& paths) {
+bool anyTwoAreOneFile(const std::vector<std::string_view>& paths) {
     std::vector<std::pair<dev_t, ino_t>> files;
     files.reserve(paths.size());
-    for (const std::string& path : paths) {
+    for (const std::string_view name : paths) {
+        const std::string path(name);
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0) files.emplace_back(info.st_dev, info.st_ino);
     }

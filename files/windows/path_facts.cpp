@@ -58,10 +58,11 @@ bool isSameFile(const std::string& a, const std::string& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool anyTwoAreOneFile(const std::vector<std::string>& paths) {
+bool anyTwoAreOneFile(const std::vector<std::string_view>& paths) {
     std::vector<std::tuple<DWORD, DWORD, DWORD>> files;
     files.reserve(paths.size());
-    for (const std::string& path : paths) {
+    for (const std::string_view name : paths) {
+        const std::string path(name);
         BY_HANDLE_FILE_INFORMATION info{};
         DWORD type = 0;
         if (identify(path, &info, &type) && type == FILE_TYPE_DISK) {

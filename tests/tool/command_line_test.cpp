@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line/command_line_readers.h"
@@ -18,14 +20,17 @@ using cuxsum::cli::OutputMode;
 using cuxsum::cli::readCommandLine;
 using cuxsum::cli::readCommandLineWithParser;
 using cuxsum::cli::readPlainCommandLine;
+using cuxsum::cli::Words;
 
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::vector<std::string> words{"cuxsum"};
+// The words of a line, as views into text held for the whole test program, as argv is for a run.
+Words wordsOf(const std::string& line) {
+    static std::deque<std::string> held;
+    Words words{"cuxsum"};
     std::string word;
     bool any = false;
     for (char c : line + " ") {
         if (c == ' ') {
-            if (any) words.push_back(word == "''" ? "" : word);
+            if (any) words.push_back(held.emplace_back(word == "''" ? "" : word));
             word.clear();
             any = false;
         } else {
@@ -41,7 +46,7 @@ std::string describe(const Invocation& run) {
     std::ostringstream out;
     out << static_cast<int>(run.mode) << "|" << run.printed << "|" << run.usageError << "|"
         << run.usageText << "|" << static_cast<int>(run.command) << "|" << run.commandWord << "|";
-    for (const std::string& file : run.files) out << file << ",";
+    for (const std::string_view file : run.files) out << file << ",";
     const auto& request = run.apply.request;
     out << "|" << run.pluginPath << "|" << request.layout << "|" << request.addressesGiven << "|"
         << request.request.method << "," << request.request.start << "," << request.request.end
@@ -106,7 +111,7 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         ASSERT_EQ(run.usageError, "");
         EXPECT_EQ(run.command, CommandName::kApply);
         EXPECT_EQ(run.commandWord, "apply");
-        EXPECT_EQ(run.files, std::vector<std::string>{"a.bin"});
+        EXPECT_EQ(run.files, (Words{"a.bin"}));
         EXPECT_EQ(run.mode, OutputMode::kQuiet);
         EXPECT_EQ(run.apply.output, "-");
         EXPECT_TRUE(run.apply.force);
@@ -130,7 +135,7 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         const Invocation run = readCommandLine(wordsOf("stack d.bin --output c.bin --plugin p.so"));
         ASSERT_EQ(run.usageError, "");
         EXPECT_EQ(run.command, CommandName::kStack);
-        EXPECT_EQ(run.files, std::vector<std::string>{"d.bin"});
+        EXPECT_EQ(run.files, (Words{"d.bin"}));
         EXPECT_EQ(run.stack.output, "c.bin");
         EXPECT_EQ(run.pluginPath, "p.so");
         EXPECT_EQ(run.pluginTimeout, 10.0);
@@ -147,13 +152,30 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         const Invocation run = readCommandLine(wordsOf("inspect -- --json -x.bin"));
         ASSERT_EQ(run.usageError, "");
         EXPECT_EQ(run.mode, OutputMode::kText);
-        EXPECT_EQ(run.files, (std::vector<std::string>{"--json", "-x.bin"}));
+        EXPECT_EQ(run.files, (Words{"--json", "-x.bin"}));
+    }
+    {
+        // A plain line's files are the words' own text, never copies: a batch of many names holds
+        // them once, where the system put them. A line read by the parser holds its files with it.
+        const Words words = wordsOf("verify a.bin --json b.bin -- -c.bin");
+        const Invocation plain = readCommandLine(words);
+        ASSERT_EQ(plain.usageError, "");
+        ASSERT_EQ(plain.files, (Words{"a.bin", "b.bin", "-c.bin"}));
+        EXPECT_EQ(plain.files[0].data(), words[2].data());
+        EXPECT_EQ(plain.files[1].data(), words[4].data());
+        EXPECT_EQ(plain.files[2].data(), words[6].data());
+        EXPECT_EQ(plain.parsedFiles, nullptr);
+        const Invocation byParser = readCommandLine(wordsOf("verify -- a.bin --"));
+        ASSERT_EQ(byParser.usageError, "");
+        ASSERT_NE(byParser.parsedFiles, nullptr);
+        EXPECT_EQ(byParser.files, (Words{"a.bin", "--"}));
+        EXPECT_EQ(byParser.files[0].data(), byParser.parsedFiles->at(0).data());
     }
     {
         // After "--" a second "--" is a file's name too.
         const Invocation run = readCommandLine(wordsOf("verify -- a.bin --"));
         ASSERT_EQ(run.usageError, "");
-        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "--"}));
+        EXPECT_EQ(run.files, (Words{"a.bin", "--"}));
     }
     {
         // A command's other name runs the command, which the report names as it is.
@@ -161,7 +183,7 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         ASSERT_EQ(run.usageError, "");
         EXPECT_EQ(run.command, CommandName::kDiff);
         EXPECT_EQ(run.commandWord, "diff");
-        EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "b.bin"}));
+        EXPECT_EQ(run.files, (Words{"a.bin", "b.bin"}));
         EXPECT_EQ(run.mode, OutputMode::kJson);
     }
     for (const char* line :
@@ -207,7 +229,7 @@ TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
         "inspect a.bin --maps --quiet",
     };
     for (const char* line : lines) {
-        std::vector<std::string> words = wordsOf(line);
+        Words words = wordsOf(line);
         const Invocation byParser = readCommandLineWithParser(words);
         Invocation plain;
         ASSERT_TRUE(readPlainCommandLine(&words, &plain)) << line;
@@ -237,16 +259,16 @@ TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
     };
     int taken = 0;
     for (int line = 0; line < 4000; ++line) {
-        std::vector<std::string> w{"cuxsum", commands[next(3)]};
+        Words w{"cuxsum", commands[next(3)]};
         const uint32_t count = 1 + next(7);
         for (uint32_t k = 0; k < count; ++k) w.push_back(words[next(std::size(words))]);
         const Invocation byParser = readCommandLineWithParser(w);
-        std::vector<std::string> used = w;
+        Words used = w;
         Invocation plain;
         if (!readPlainCommandLine(&used, &plain)) continue;
         ++taken;
         std::string shown;
-        for (const std::string& word : w) shown += word + " ";
+        for (const std::string_view word : w) shown += std::string(word) + " ";
         EXPECT_EQ(describe(plain), describe(byParser)) << shown;
     }
     EXPECT_GT(taken, 200);  // the draw reaches the plain reader often enough to mean something
@@ -282,8 +304,8 @@ TEST(CommandLine, AnythingButAPlainRunIsLeftToTheParser) {
         "extract c.bin --output i.bin",
     };
     for (const char* line : lines) {
-        std::vector<std::string> words = wordsOf(line);
-        const std::vector<std::string> before = words;
+        Words words = wordsOf(line);
+        const Words before = words;
         Invocation run;
         EXPECT_FALSE(readPlainCommandLine(&words, &run)) << line;
         EXPECT_EQ(words, before) << line;

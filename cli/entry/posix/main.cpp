@@ -1,9 +1,9 @@
-// main.cpp: the tool's entry point on Linux: argv, bytes as the shell passed them.
-#include <string>
-#include <vector>
+// main.cpp: the tool's entry point on Linux: argv, bytes as the shell passed them, read in place:
+// a batch's names are views into argv, never copied.
+#include <string_view>
 
 #include "command_line/program_words.h"
 
 int main(int argc, char** argv) {
-    return cuxsum::cli::runProgram(std::vector<std::string>(argv, argv + argc));
+    return cuxsum::cli::runProgram(cuxsum::cli::Words(argv, argv + argc));
 }

@@ -1,5 +1,6 @@
 // main.cpp: the tool's entry point on Windows: the wide command line as the C run time splits
-// it, so that names outside the code page arrive whole, kept as UTF-8. No SHELL32 is loaded.
+// it, so that names outside the code page arrive whole, kept as UTF-8. No SHELL32 is loaded. The
+// UTF-8 text is the one copy of the names the run holds: the wide words cannot be read in place.
 #include <string>
 #include <vector>
 
@@ -9,5 +10,5 @@
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> words;
     for (int i = 0; i < argc; ++i) words.push_back(cuxsum::files::narrowPath(argv[i]));
-    return cuxsum::cli::runProgram(std::move(words));
+    return cuxsum::cli::runProgram(cuxsum::cli::Words(words.begin(), words.end()));
 }
