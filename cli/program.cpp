@@ -38,7 +38,8 @@ unsigned batchJobs(const Invocation& run) {
     if (!run.pluginPath.empty() || run.files.size() < 2 || run.jobs == 1) return 1;
     if (std::find(run.files.begin(), run.files.end(), "-") != run.files.end()) return 1;
     if (run.command == CommandName::kApply &&
-        (!run.apply.output.empty() || cuxsum::files::anyTwoAreOneFile(run.files))) {
+        (!run.apply.output.empty() ||
+         cuxsum::files::anyTwoAreOneFile(run.files.data(), run.files.size()))) {
         return 1;
     }
     return run.jobs != 0 ? run.jobs : cuxsum::cli::defaultJobs();

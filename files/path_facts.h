@@ -1,8 +1,8 @@
 // path_facts.h: what the commands ask of a path before they decide to write there.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cuxsum::files {
@@ -16,7 +16,7 @@ bool isSameFile(const std::string& a, const std::string& b);
 
 // Whether two of `paths` name the same file, through links (two hard links of one file are the
 // same file). A path that names nothing, or a file that cannot be looked at, matches no other.
-bool anyTwoAreOneFile(const std::vector<std::string_view>& paths);
+bool anyTwoAreOneFile(const char* const* paths, size_t count);
 
 // Whether the two paths lead, through symbolic links, to the same name in the same folder, so
 // that writing to one is writing to the other. Another hard link of a file is another name.

@@ -7,16 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/words.h"
 #include "commands/commands.h"
 #include "report/report.h"
 
 namespace cuxsum::cli {
 
 enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kDiff, kExtract };
-
-// The words the tool was started with, the program's name first, as views: on Linux into argv
-// itself, so that a batch's names are never copied; elsewhere into words held by the entry point.
-using Words = std::vector<std::string_view>;
 
 struct Invocation {
     OutputMode mode = OutputMode::kText;
@@ -30,9 +27,9 @@ struct Invocation {
 
     CommandName command = CommandName::kNone;
     std::string commandWord;  // "apply", as the report names the command
-    Words files;              // the images, or stack's one dump, as views
-    // The names the parser read, which `files` views when the parser read the line: a plain
-    // line's names are views into the words, which outlive the run.
+    Words files;              // the images, or stack's one dump
+    // The names the parser read, which `files` points to when the parser read the line: a plain
+    // line's files are the words themselves, whose text outlives the run.
     std::shared_ptr<const std::vector<std::string>> parsedFiles;
     std::string pluginPath;     // --plugin, "" for the built-in one
     unsigned jobs = 0;          // --jobs, 0 for the default
@@ -48,7 +45,7 @@ struct Invocation {
 };
 
 // Reads the words (the program's name first) into what they ask for. A plain line's files are
-// views into the words' own text, which must outlive the invocation.
+// the words themselves, reordered in place: their text must outlive the invocation.
 Invocation readCommandLine(Words words);
 
 }  // namespace cuxsum::cli

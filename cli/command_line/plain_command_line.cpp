@@ -81,7 +81,7 @@ bool readPlainCommandLine(Words* words, Invocation* run) {
             continue;
         }
         if (afterOptions || word == "-" || word[0] != '-') {
-            w[kept++] = word;
+            w.set(kept++, w.data()[i]);
             continue;
         }
         const size_t equals = word.find('=');
@@ -108,7 +108,7 @@ bool readPlainCommandLine(Words* words, Invocation* run) {
             return true;
         }
     }
-    w.resize(kept);
+    w.shrink(kept);
     plain.files = std::move(w);
     plain.usageError = fileRulesBroken(plain);
     *run = std::move(plain);

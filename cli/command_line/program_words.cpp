@@ -16,7 +16,7 @@ ProgramWords::ProgramWords(Words words) : words_(std::move(words)) {
     withoutCommand_ = words_.size() == 1;
     if (words_.size() > 1 && !isCommandName(std::string(words_[1])) &&
         (words_[1] == "-" || files::isExistingRegularFile(std::string(words_[1])))) {
-        words_.insert(words_.begin() + 1, "inspect");
+        words_.insert(1, "inspect");
         withoutCommand_ = true;
     }
 }

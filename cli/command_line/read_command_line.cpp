@@ -326,7 +326,7 @@ Invocation readCommandLineWithParser(const Words& views) {
         if (!run.usageError.empty()) return run;
     }
     auto files = std::make_shared<std::vector<std::string>>(std::move(p.files));
-    run.files.assign(files->begin(), files->end());
+    for (const std::string& file : *files) run.files.push_back(file.c_str());
     run.parsedFiles = std::move(files);
     run.usageError = fileRulesBroken(run);
     return run;

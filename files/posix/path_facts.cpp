@@ -22,13 +22,12 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool anyTwoAreOneFile(const std::vector<std::string_view>& paths) {
+bool anyTwoAreOneFile(const char* const* paths, size_t count) {
     std::vector<std::pair<dev_t, ino_t>> files;
-    files.reserve(paths.size());
-    for (const std::string_view name : paths) {
-        const std::string path(name);
+    files.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) files.emplace_back(info.st_dev, info.st_ino);
+        if (::stat(paths[i], &info) == 0) files.emplace_back(info.st_dev, info.st_ino);
     }
     std::sort(files.begin(), files.end());
     return std::adjacent_find(files.begin(), files.end()) != files.end();

@@ -58,11 +58,11 @@ bool isSameFile(const std::string& a, const std::string& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool anyTwoAreOneFile(const std::vector<std::string_view>& paths) {
+bool anyTwoAreOneFile(const char* const* paths, size_t count) {
     std::vector<std::tuple<DWORD, DWORD, DWORD>> files;
-    files.reserve(paths.size());
-    for (const std::string_view name : paths) {
-        const std::string path(name);
+    files.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string path(paths[i]);
         BY_HANDLE_FILE_INFORMATION info{};
         DWORD type = 0;
         if (identify(path, &info, &type) && type == FILE_TYPE_DISK) {

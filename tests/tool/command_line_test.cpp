@@ -30,7 +30,7 @@ Words wordsOf(const std::string& line) {
     bool any = false;
     for (char c : line + " ") {
         if (c == ' ') {
-            if (any) words.push_back(held.emplace_back(word == "''" ? "" : word));
+            if (any) words.push_back(held.emplace_back(word == "''" ? "" : word).c_str());
             word.clear();
             any = false;
         } else {
@@ -172,6 +172,23 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         EXPECT_EQ(byParser.files[0].data(), byParser.parsedFiles->at(0).data());
     }
     {
+        // Read from argv itself, a plain line's files are argv's own array, reordered in place;
+        // a copy of the words, or words that grow, hold pointers of their own and leave argv be.
+        char program[] = "cuxsum", verify[] = "verify", a[] = "a.bin", json[] = "--json",
+             b[] = "b.bin";
+        char* argv[] = {program, verify, a, json, b};
+        const Words inPlace(argv, argv + 5);
+        const Words copy = inPlace;
+        Words grown = copy;
+        grown.push_back("c.bin");
+        const Invocation run = readCommandLine(Words(argv, argv + 5));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.files, (Words{"a.bin", "b.bin"}));
+        EXPECT_EQ(run.files.data(), const_cast<const char* const*>(argv));
+        EXPECT_EQ(copy, (Words{"cuxsum", "verify", "a.bin", "--json", "b.bin"}));
+        EXPECT_EQ(grown, (Words{"cuxsum", "verify", "a.bin", "--json", "b.bin", "c.bin"}));
+    }
+    {
         // After "--" a second "--" is a file's name too.
         const Invocation run = readCommandLine(wordsOf("verify -- a.bin --"));
         ASSERT_EQ(run.usageError, "");
@@ -192,7 +209,7 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         const Invocation run = readCommandLineWithParser(wordsOf(line));
         ASSERT_EQ(run.usageError, "") << line;
         EXPECT_EQ(run.mode, OutputMode::kQuiet) << line;
-        EXPECT_EQ(run.files.front(), "a.bin") << line;
+        EXPECT_EQ(run.files[0], "a.bin") << line;
         EXPECT_EQ(run.files[1], "-x.bin") << line;
         EXPECT_EQ(describe(readCommandLine(wordsOf(line))), describe(run)) << line;
     }

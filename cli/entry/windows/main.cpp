@@ -10,5 +10,7 @@
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> words;
     for (int i = 0; i < argc; ++i) words.push_back(cuxsum::files::narrowPath(argv[i]));
-    return cuxsum::cli::runProgram(cuxsum::cli::Words(words.begin(), words.end()));
+    cuxsum::cli::Words held;
+    for (const std::string& word : words) held.push_back(word.c_str());
+    return cuxsum::cli::runProgram(std::move(held));
 }
