@@ -12,6 +12,15 @@
 #include "command_line/command_line_readers.h"
 #include "command_line/invocation.h"
 
+namespace cuxsum::cli {
+
+// A failed comparison shows the words, not the list's bytes.
+void PrintTo(const Words& words, std::ostream* out) {
+    for (const std::string_view word : words) *out << "'" << word << "' ";
+}
+
+}  // namespace cuxsum::cli
+
 namespace {
 
 using cuxsum::cli::CommandName;
