@@ -42,7 +42,8 @@ struct ExtractOptions {
 
 // inspect's options beside its files.
 struct InspectOptions {
-    bool maps = false;  // the six fuel maps of each image too
+    bool maps = false;    // the six fuel maps of each image too
+    bool tables = false;  // every named table and value of each image too
 };
 
 int runInfo(Report& report, const image::PluginFunctions& plugin);

@@ -116,6 +116,50 @@ void reportMaps(Report& report, const std::vector<uint8_t>& bytes,
     report.entry()["maps"] = all;
 }
 
+// The named tables of each image, their places counted in the file.
+void reportTables(Report& report, const std::vector<uint8_t>& bytes,
+                  const image::Inspection& inspection) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const image::RomFacts& rom : inspection.roms) {
+        const image::ImageTables tables = image::readTables(image::imageAt(bytes, rom.offset));
+        report.line("tables of the image at " + image::hexRange(rom.offset, image::kRomSize) + ":");
+        for (const std::string& line : image::tableLines(tables, rom.offset)) {
+            report.line("  " + line);
+        }
+        nlohmann::ordered_json entry = {
+            {"offset", rom.offset}, {"read", tables.read}, {"data_area", tables.dataArea}};
+        if (!tables.reason.empty()) entry["reason"] = tables.reason;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const image::TableValue& value : tables.tables) {
+            const image::NamedTable& t = value.table;
+            nlohmann::ordered_json one = {
+                {"name", t.name}, {"what", t.what}, {"found", value.found}};
+            if (!value.found) {
+                one["reason"] = value.reason;
+                list.push_back(one);
+                continue;
+            }
+            one["offset"] = rom.offset + t.offset;
+            one["size"] = t.size;
+            one["rows"] = t.rows;
+            one["columns"] = t.columns;
+            one["unit"] = image::tableUnitName(t.unit);
+            one["range"] = {t.least, t.most};
+            one["confidence"] = image::confidenceLetter(t.confidence);
+            const bool single = t.rows == 1 && t.columns == 1;
+            one["value"] = single ? nlohmann::ordered_json(value.values[0][0])
+                                  : nlohmann::ordered_json(value.values);
+            one["stored"] = single ? nlohmann::ordered_json(value.stored[0][0])
+                                   : nlohmann::ordered_json(value.stored);
+            one["in_range"] = image::tableValueInRange(value);
+            list.push_back(one);
+        }
+        entry["tables"] = list;
+        all.push_back(entry);
+    }
+    report.entry()["tables"] = all;
+}
+
 }  // namespace
 
 int runInspect(Report& report, const std::string& file, const InspectOptions& options) {
@@ -150,9 +194,11 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
             lines.size() - image::verdictLines(inspection, file, report.style()).size();
         for (size_t i = 0; i < verdict; ++i) report.line(lines[i]);
         if (options.maps) reportMaps(report, bytes, inspection);
+        if (options.tables) reportTables(report, bytes, inspection);
         for (size_t i = verdict; i < lines.size(); ++i) report.line(lines[i]);
-    } else if (options.maps && report.mode() == OutputMode::kJson) {
-        reportMaps(report, bytes, inspection);
+    } else if (report.mode() == OutputMode::kJson) {
+        if (options.maps) reportMaps(report, bytes, inspection);
+        if (options.tables) reportTables(report, bytes, inspection);
     }
     if (report.mode() != OutputMode::kText && !inspection.ok) {
         for (const std::string& line : image::verdictLines(inspection, file, report.style())) {

@@ -61,7 +61,8 @@ std::string describe(const Invocation& run) {
         << request.request.method << "," << request.request.start << "," << request.request.end
         << "," << request.request.store << "," << request.request.bits << "|" << request.singleCall
         << "|" << run.apply.tune << "|" << run.apply.ident << "|" << run.apply.output << "|"
-        << run.apply.force << "|" << run.inspect.maps << "|" << run.imageTarget;
+        << run.apply.force << "|" << run.inspect.maps << "|" << run.inspect.tables << "|"
+        << run.imageTarget;
     return out.str();
 }
 
@@ -253,6 +254,7 @@ TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
         "inspect -- --json -x.bin -",
         "inspect - - --maps",
         "inspect a.bin --maps --quiet",
+        "inspect a.bin --tables --maps --json",
     };
     for (const char* line : lines) {
         Words words = wordsOf(line);

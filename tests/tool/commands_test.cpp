@@ -16,6 +16,7 @@
 #include "cuxsum/image/request.h"
 #include "cuxsum/image/run.h"
 #include "report/report.h"
+#include "support/made_up_image.h"
 #include "support/sample_rom.h"
 
 namespace {
@@ -227,6 +228,58 @@ TEST_F(Commands, VerifyBySizeAgreesWithInspect) {
     }
     EXPECT_GT(rounds[0], 0) << "no round that both call OK";
     EXPECT_GT(rounds[1], 0) << "no round that both call FAILED";
+}
+
+// inspect --tables prints the library's lines and the same facts as JSON, counted in the file:
+// on a stacked chip, the places of the upper image, the one the controller reads.
+TEST_F(Commands, InspectListsTheNamedTablesOfEachImage) {
+    const std::string chip =
+        write("chip.bin", cuxsum::test::stackedChip(cuxsum::test::madeUpImage()));
+    cli::InspectOptions options;
+    options.tables = true;
+
+    CapturedReport text(cli::OutputMode::kText);
+    (*text).beginFile(chip);
+    EXPECT_EQ(cli::runInspect(*text, chip, options), 0) << text.err();
+    for (const char* line : {
+             "tables of the image at 0x4000..0x7FFF:\n",
+             "  map1.rev_limit (rev limit, reloaded on every ignition pulse, H) at "
+             "0x4373..0x4374, RPM 1000..8000: 5000 (period 0x05DC)\n",
+             "  ident (ident, H) at 0x7FEC..0x7FED, hex 0000..FFFF: 1A17\n",
+         }) {
+        EXPECT_NE(text.out().find(line), std::string::npos) << line << text.out();
+    }
+
+    CapturedReport json(cli::OutputMode::kJson);
+    (*json).beginFile(chip);
+    EXPECT_EQ(cli::runInspect(*json, chip, options), 0) << json.err();
+    const nlohmann::ordered_json& images = (*json).entry()["tables"];
+    ASSERT_EQ(images.size(), 1u);
+    const nlohmann::ordered_json& upper = images[0];
+    EXPECT_EQ(upper["offset"], 0x4000);
+    std::map<std::string, nlohmann::ordered_json> byName;
+    for (const nlohmann::ordered_json& table : upper["tables"]) byName[table["name"]] = table;
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"map1.rev_limit",
+         R"({"name":"map1.rev_limit","what":"rev limit, reloaded on every ignition pulse",)"
+         R"("found":true,"offset":17267,"size":2,"rows":1,"columns":1,"unit":"RPM",)"
+         R"("range":[1000,8000],"confidence":"H","value":5000,"stored":1500,"in_range":true})"},
+        {"rpm_axis", R"([[6000,5000,4000,3750,3000,2500,2400,2000,1500,1250,1200,1000,800,600,)"
+                     R"(400,200]])"},
+        {"road_speed_limit",
+         R"({"name":"road_speed_limit","what":"road-speed limiter threshold, one injector bank )"
+         R"(cut","found":false,"reason":"its pattern is not in the code"})"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(byName.count(c.name), 1u) << c.name;
+        const nlohmann::ordered_json& table = byName[c.name];
+        EXPECT_EQ((c.expected[0] == '[' ? table["value"] : table).dump(), c.expected) << c.name;
+    }
+    EXPECT_EQ(byName["map5"]["value"].size(), 8u);
+    EXPECT_EQ(byName["map5"]["value"][0].size(), 16u);
 }
 
 }  // namespace

@@ -120,4 +120,78 @@ ImageMaps readMaps(const std::vector<uint8_t>& image);
 // RPM axis, base idle and the map lock. An image not read gives one line with the reason.
 std::vector<std::string> mapLines(const ImageMaps& maps);
 
+// Named tables: every table and value of the image known with high or medium confidence, by a
+// stable name ("map1", "map1.rev_limit", "rpm_axis", "base_idle"), with its unit and the range a
+// value may take. The one table of them is named_tables.cpp; the tool and the page print it.
+
+// How a table's stored numbers become the values shown.
+enum class TableUnit {
+    kRaw,        // the stored number as it is
+    kRpm,        // RPM as stored
+    kRpmPeriod,  // a 16-bit ignition period; RPM = 7,500,000 / period, to the nearest RPM
+    kBcd,        // two BCD bytes read as four decimal digits
+    kHex,        // a word shown as four hex digits
+    kSeconds,    // one byte of seconds
+};
+
+struct NamedTable {
+    std::string name;  // "map1.rev_limit"
+    std::string what;  // a few words on what it is
+    uint32_t offset;   // of its first byte in the 16 KiB image
+    uint32_t size;     // the bytes it spans, from offset
+    int rows;          // its shape: 1 by 1 for a single value
+    int columns;
+    uint32_t cellSize;  // bytes of one stored number (1 or 2), big-endian
+    uint32_t stride;    // bytes from one stored number to the next
+    TableUnit unit;
+    int64_t least;  // the range of a value, in the unit shown
+    int64_t most;
+    Confidence confidence;
+    bool byPattern;  // found in the program code by a byte pattern, not at a fixed place
+};
+
+struct TableValue {
+    NamedTable table;
+    bool found = true;  // false: a pattern not found exactly once (reason says which)
+    std::string reason;
+    std::vector<std::vector<int64_t>> stored;  // [row][column], the numbers as stored
+    std::vector<std::vector<int64_t>> values;  // [row][column], in the unit shown
+};
+
+struct ImageTables {
+    bool read = false;      // false: not a 16 KiB image
+    std::string reason;     // why not, or why the data area's tables are left out (early layout)
+    bool dataArea = false;  // the data area's tables are among them (not the early layout)
+    std::vector<TableValue> tables;
+};
+
+// "H", "M" or "L".
+std::string confidenceLetter(Confidence confidence);
+
+// Whether every value of a table lies in its range; a pattern not found has none.
+bool tableValueInRange(const TableValue& value);
+
+// "RPM", "raw", "BCD", "hex", "s".
+std::string tableUnitName(TableUnit unit);
+
+// A stored number in its table's unit; a period becomes the nearest whole RPM (0x050D: 5800).
+int64_t tableValueOfStored(TableUnit unit, int64_t stored);
+
+// The places a byte pattern occurs at in an image; -1 in the pattern matches any byte.
+std::vector<uint32_t> patternPlaces(const std::vector<uint8_t>& image,
+                                    const std::vector<int>& pattern);
+
+// Every named table of an image with its value: the tail's and the code's always, the data
+// area's only for the layout used from R2666 on. A pattern value is found only where its pattern
+// occurs exactly once.
+ImageTables readTables(const std::vector<uint8_t>& image);
+
+// A stored number as a person reads it: raw numbers in hex, RPM and seconds in decimal, the tune
+// number as R3652, the ident as 1A17.
+std::string tableValueText(TableUnit unit, int64_t stored, uint32_t cellSize);
+
+// The tables as a person reads them, their places counted from base (the image's offset in its
+// file): a line a value, or a title line and a line a row. An image not read gives one line.
+std::vector<std::string> tableLines(const ImageTables& tables, uint32_t base);
+
 }  // namespace cuxsum::image
