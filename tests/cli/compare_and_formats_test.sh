@@ -194,4 +194,26 @@ for bad_value in "--tune 3653" "--tune R36A3" "--tune R365" "--ident 1A1" "--ide
   expect_rc 2 "apply $bad_value" && check "apply $bad_value changed the file" cmp -s malformed.bin rom.bin
 done
 
+# --- inspect --tables: the names with their places in the file (a chip's upper image), units and
+# values, as text and as JSON
+cp rom.bin tables.bin
+printf '\x05\x0d' | dd of=tables.bin bs=1 seek=$((0x0373)) conv=notrunc 2>/dev/null  # map 1: 5800 RPM
+cuxsum apply tables.bin
+cat tables.bin tables.bin >tables-chip.bin
+cuxsum inspect tables-chip.bin --tables
+expect_rc 0 "inspect --tables" &&
+  while IFS= read -r line; do expect_text out "$line" "inspect --tables"; done <<'EOF2'
+tables of the image at 0x4000..0x7FFF:
+  map1.rev_limit (rev limit, reloaded on every ignition pulse, H) at 0x4373..0x4374, RPM 1000..8000: 5800 (period 0x050D)
+  tune_number (tune number, H) at 0x7FE9..0x7FEA, BCD R0000..R9999: R3652
+  road_speed_limit (road-speed limiter threshold, one injector bank cut, M): not found: its pattern is not in the code
+EOF2
+cuxsum inspect tables-chip.bin --tables --json
+expect_rc 0 "inspect --tables --json" &&
+  json_check '([(t["offset"], t["size"], t["unit"], t["range"], t["confidence"], t["value"], t["stored"])
+    for t in run["files"][0]["tables"][0]["tables"] if t["name"] == "map1.rev_limit"]
+    == [(0x4373, 2, "RPM", [1000, 8000], "H", 5800, 0x050D)])' "inspect --tables --json" &&
+  json_check 'len([t for t in run["files"][0]["tables"][0]["tables"] if t["name"] == "map5"][0]["value"]) == 8' \
+    "inspect --tables --json: a map as its rows"
+
 finish
