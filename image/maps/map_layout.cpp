@@ -26,10 +26,6 @@ struct Fact {
     Confidence confidence;
 };
 
-// Where each fuel map's cells start. Map 0 (limp home) at the very start (H). Maps 1 to 5,
-// 0x112 apart, in tunes from R2666 on (H: the firmware's look-ups, and every such tune seen).
-constexpr uint32_t kMapStart[kFuelMaps] = {0x0000, 0x0267, 0x0379, 0x048B, 0x059D, 0x06AF};
-
 // The table. Its order is the order reports list changes in.
 constexpr Fact kFacts[] = {
     // 128 cells of 8 load rows by 16 RPM columns (H). That column i belongs to RPM axis entry i
@@ -87,7 +83,7 @@ std::vector<ImageRegion> expand() {
                 add(fact.name, -1, -1, fact.offset);
                 break;
             case Scope::kMap0:
-                add(std::string("map 0 ") + fact.name, 0, -1, kMapStart[0] + fact.offset);
+                add(std::string("map 0 ") + fact.name, 0, -1, kFuelMapOffsets[0] + fact.offset);
                 break;
             case Scope::kEveryMap:
             case Scope::kMaps1To5:
@@ -96,7 +92,7 @@ std::vector<ImageRegion> expand() {
                     add(fact.quantity == Quantity::kFuelMapCells
                             ? "fuel map " + number
                             : "map " + number + " " + fact.name,
-                        map, -1, kMapStart[map] + fact.offset);
+                        map, -1, kFuelMapOffsets[map] + fact.offset);
                 }
                 break;
             case Scope::kAxis:

@@ -33,8 +33,6 @@ struct Spec {
     Confidence confidence;
 };
 
-constexpr uint32_t kMapStart[kFuelMaps] = {0x0000, 0x0267, 0x0379, 0x048B, 0x059D, 0x06AF};
-
 // Rev limits are edited in RPM; the range keeps a value in reach of the engine and the period
 // far from the word's ends (1000 RPM is 0x1D4C, 8000 is 0x03AA).
 constexpr int64_t kLeastRevLimit = 1000;
@@ -241,10 +239,12 @@ ImageTables readTables(const std::vector<uint8_t>& image) {
                 for (int map = spec.scope == Scope::kEveryMap ? 0 : 1; map < kFuelMaps; ++map) {
                     result.tables.push_back(
                         valueOf(image, tableOf(spec, "map" + std::to_string(map) + spec.name,
-                                               kMapStart[map] + spec.offset)));
+                                               kFuelMapOffsets[map] + spec.offset)));
                 }
                 break;
             case Scope::kPattern: {
+                // The whole image is searched: a second match, in the data area or anywhere,
+                // makes the value ambiguous rather than found at the wrong place.
                 const std::vector<uint32_t> places = patternPlaces(image, patternOf(spec.name));
                 if (places.size() == 1) {
                     result.tables.push_back(

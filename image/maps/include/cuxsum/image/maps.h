@@ -50,6 +50,10 @@ inline constexpr int kFuelMaps = 6;
 inline constexpr int kMapRows = 8;
 inline constexpr int kMapColumns = 16;
 inline constexpr uint32_t kMapCells = kMapRows * kMapColumns;
+// Where each fuel map's cells start. Map 0 (limp home) at the very start (H). Maps 1 to 5,
+// 0x112 apart, in tunes from R2666 on (H: the firmware's look-ups, and every such tune seen).
+inline constexpr uint32_t kFuelMapOffsets[kFuelMaps] = {0x0000, 0x0267, 0x0379,
+                                                        0x048B, 0x059D, 0x06AF};
 inline constexpr uint32_t kRpmAxisOffset = 0x0800;
 inline constexpr uint32_t kRpmAxisEntrySize = 4;
 inline constexpr uint32_t kMapLockOffset = 0x07C1;
