@@ -18,7 +18,7 @@ enum class Scope {
     kPattern,   // in the program code, where its pattern occurs exactly once
 };
 
-struct Spec {
+struct TableFact {
     const char* name;  // after "mapN" for a map's rows, whole otherwise
     const char* what;
     Scope scope;
@@ -39,8 +39,8 @@ constexpr int64_t kLeastRevLimit = 1000;
 constexpr int64_t kMostRevLimit = 8000;
 
 // The table, in the order the tables are listed. Where the facts give a place but not a width,
-// the width is read from the spacing of the places and the row is M.
-constexpr Spec kSpecs[] = {
+// the width is read from where the next place starts.
+constexpr TableFact kTables[] = {
     // Each map's 8 load rows by 16 RPM columns (H), its multiplier (H).
     {"", "fuel map cells, load rows by RPM columns", Scope::kEveryMap, 0x000, kMapRows, kMapColumns,
      1, 1, TableUnit::kRaw, 0, 255, Confidence::kHigh},
@@ -69,7 +69,8 @@ constexpr Spec kSpecs[] = {
      kRpmAxisEntrySize, TableUnit::kRpmPeriod, 100, kMostRevLimit, Confidence::kHigh},
     {"base_idle", "base idle speed", Scope::kData, kBaseIdleOffset, 1, 1, 2, 2, TableUnit::kRpm,
      300, 2000, Confidence::kHigh},
-    // The adders' places are H; their width (a word) is read from their spacing, so M.
+    // The adders are M: one source gives them as such, another as H; a word each, from their
+    // spacing.
     {"idle_adder_neutral", "idle raised in neutral", Scope::kData, 0x0159, 1, 1, 2, 2,
      TableUnit::kRpm, 0, 1000, Confidence::kMedium},
     {"idle_adder_ac", "idle raised with air conditioning", Scope::kData, 0x015B, 1, 1, 2, 2,
@@ -81,6 +82,7 @@ constexpr Spec kSpecs[] = {
      Scope::kData, kMapLockOffset, 1, 1, 1, 1, TableUnit::kRaw, 0, 255, Confidence::kHigh},
     {"lamp_delay", "warning-lamp delay flag", Scope::kData, 0x07C2, 1, 1, 1, 1, TableUnit::kRaw, 0,
      255, Confidence::kHigh},
+    // The throttle places (H); the threshold a word, up to the table after it.
     {"wot_threshold", "wide-open-throttle threshold", Scope::kData, 0x0204, 1, 1, 2, 2,
      TableUnit::kRaw, 0, 65535, Confidence::kHigh},
     {"throttle_coolant", "throttle-pot enrichment against coolant temperature", Scope::kData,
@@ -117,21 +119,21 @@ std::vector<int> patternOf(const std::string& name) {
     return {0x80, -1, 0x25, -1, 0xCA, 0x01, 0x86, 0xAA, 0xB7, 0x20, 0x2B};
 }
 
-NamedTable tableOf(const Spec& spec, std::string name, uint32_t offset) {
-    const uint32_t cells = static_cast<uint32_t>(spec.rows * spec.columns);
+NamedTable tableOf(const TableFact& fact, std::string name, uint32_t offset) {
+    const uint32_t cells = static_cast<uint32_t>(fact.rows * fact.columns);
     return {std::move(name),
-            spec.what,
+            fact.what,
             offset,
-            (cells - 1) * spec.stride + spec.cellSize,
-            spec.rows,
-            spec.columns,
-            spec.cellSize,
-            spec.stride,
-            spec.unit,
-            spec.least,
-            spec.most,
-            spec.confidence,
-            spec.scope == Scope::kPattern};
+            (cells - 1) * fact.stride + fact.cellSize,
+            fact.rows,
+            fact.columns,
+            fact.cellSize,
+            fact.stride,
+            fact.unit,
+            fact.least,
+            fact.most,
+            fact.confidence,
+            fact.scope == Scope::kPattern};
 }
 
 TableValue valueOf(const std::vector<uint8_t>& image, NamedTable table) {
@@ -224,35 +226,35 @@ ImageTables readTables(const std::vector<uint8_t>& image) {
     // patterns, and its data area is shown as unknown.
     result.dataArea = !hasEarlyLayout(image);
     if (!result.dataArea) result.reason = earlyLayoutReason();
-    for (const Spec& spec : kSpecs) {
-        switch (spec.scope) {
+    for (const TableFact& fact : kTables) {
+        switch (fact.scope) {
             case Scope::kImage:
-                result.tables.push_back(valueOf(image, tableOf(spec, spec.name, spec.offset)));
+                result.tables.push_back(valueOf(image, tableOf(fact, fact.name, fact.offset)));
                 break;
             case Scope::kData:
                 if (!result.dataArea) break;
-                result.tables.push_back(valueOf(image, tableOf(spec, spec.name, spec.offset)));
+                result.tables.push_back(valueOf(image, tableOf(fact, fact.name, fact.offset)));
                 break;
             case Scope::kEveryMap:
             case Scope::kMaps1To5:
                 if (!result.dataArea) break;
-                for (int map = spec.scope == Scope::kEveryMap ? 0 : 1; map < kFuelMaps; ++map) {
+                for (int map = fact.scope == Scope::kEveryMap ? 0 : 1; map < kFuelMaps; ++map) {
                     result.tables.push_back(
-                        valueOf(image, tableOf(spec, "map" + std::to_string(map) + spec.name,
-                                               kFuelMapOffsets[map] + spec.offset)));
+                        valueOf(image, tableOf(fact, "map" + std::to_string(map) + fact.name,
+                                               kFuelMapOffsets[map] + fact.offset)));
                 }
                 break;
             case Scope::kPattern: {
                 // The whole image is searched: a second match, in the data area or anywhere,
                 // makes the value ambiguous rather than found at the wrong place.
-                const std::vector<uint32_t> places = patternPlaces(image, patternOf(spec.name));
+                const std::vector<uint32_t> places = patternPlaces(image, patternOf(fact.name));
                 if (places.size() == 1) {
                     result.tables.push_back(
-                        valueOf(image, tableOf(spec, spec.name, places[0] + spec.offset)));
+                        valueOf(image, tableOf(fact, fact.name, places[0] + fact.offset)));
                     break;
                 }
                 TableValue missing;
-                missing.table = tableOf(spec, spec.name, 0);
+                missing.table = tableOf(fact, fact.name, 0);
                 missing.found = false;
                 missing.reason = places.empty()
                                      ? "its pattern is not in the code"
