@@ -42,7 +42,9 @@ def regions():
     for start in range(0x0900, 0x3F00, 0x100):
         out.append((start, 0x100))
     out.append((0x3F00, 0x3FE0 - 0x3F00))
-    out += [(0x3FE0, 9), (0x3FE9, 2), (0x3FEB, 1), (0x3FEC, 2), (0x3FEE, 18)]  # the tail
+    # The tail; not the fixer at 0x3FEB: a hash of one byte is that byte to anyone who tries
+    # the 256 of them. The image's SHA-256 covers it.
+    out += [(0x3FE0, 9), (0x3FE9, 2), (0x3FEC, 2), (0x3FEE, 18)]
     return out
 
 

@@ -1,6 +1,7 @@
 // recognition.cpp: an image recognised by the catalogue: the nearest factory tune, the regions
 // that differ from it, and the bad reads that only a known tune shows.
 #include <cstring>
+#include <string>
 
 #include "cuxsum/image/catalogue.h"
 
@@ -146,10 +147,22 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
         for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
             if (hashes[i] != tune.regionHashes[i]) r.changedRegions.push_back(i);
         }
-        // Every region alike: the whole image's hash, asked only now, settles it.
+        // Every region alike: the whole image's hash, asked only now, settles it. Tunes that
+        // differ in their fixers alone have every region alike; the one it is, if any, is named.
         if (r.changedRegions.empty()) {
-            r.unmodified = sha256Hex(ByteView(image, kRomSize)) == tune.sha256;
+            const std::string sha = sha256Hex(ByteView(image, kRomSize));
+            for (size_t t = 0; t < catalogue.count && !r.unmodified; ++t) {
+                const CatalogueTune& other = catalogue.tunes[t];
+                if (sha != other.sha256) continue;
+                if (std::memcmp(hashes, other.regionHashes, sizeof hashes) != 0) continue;
+                r.tune = static_cast<int>(t);
+                r.nearest = &other;
+                r.nearestName = tuneDescription(other);
+                r.unmodified = true;
+            }
             if (r.unmodified) return r;
+            // The only bytes outside the regions are the fixer's.
+            r.fixerChanged = true;
         }
         for (uint32_t at = 0; at < kRomSize; at += kBlock) {
             if (!isBlank(image + at, kBlock)) continue;

@@ -46,7 +46,20 @@ open("edited.bin", "wb").write(data)'
 cuxsum apply edited.bin
 cuxsum inspect edited.bin
 expect_rc 0 "one cell changed" &&
-  expect_text out "catalogue: R3652 (Cold weather upgrade, NAS), changed: fuel map 2, the fixer" "one cell changed"
+  check "one cell changed: not the line of the map alone" \
+    grep -qx "  catalogue: R3652 (Cold weather upgrade, NAS), changed: fuel map 2" out
+
+# The fixer alone changed, of each tune: every region is the tune's, the image is not.
+for image in tunes/*.bin; do
+  name=$(basename "$image" .bin)
+  cp "$image" fixer.bin
+  python3 -c '
+data = bytearray(open("fixer.bin", "rb").read())
+data[0x3FEB] ^= 0x01
+open("fixer.bin", "wb").write(data)'
+  cuxsum inspect fixer.bin
+  check "$name: the fixer alone changed is not named" grep -q "catalogue: $name.*, changed: the fixer\$" out
+done
 
 # Every bad read of every tune, inspected in one batch; a read given a fix has it run as printed,
 # and what it writes must not be an image inspect calls OK unless it is a factory tune itself.

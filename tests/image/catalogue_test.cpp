@@ -53,11 +53,15 @@ TEST(CatalogueHashes, GiveTheKnownAnswers) {
     }
 }
 
-TEST(CatalogueLayout, CoversTheImageInOrderWithNothingTwice) {
+TEST(CatalogueLayout, CoversTheImageButTheFixerInOrderWithNothingTwice) {
     uint32_t next = 0;
     for (size_t i = 0; i < image::kCatalogueRegionCount; ++i) {
         const image::CatalogueRegion region = image::catalogueRegion(i);
+        if (next == image::kCatalogueFixer) ++next;  // the one byte no region holds
         EXPECT_EQ(region.offset, next) << image::catalogueRegionName(i);
+        EXPECT_FALSE(region.offset <= image::kCatalogueFixer &&
+                     image::kCatalogueFixer < region.offset + region.length)
+            << image::catalogueRegionName(i);
         EXPECT_GT(region.length, 0u) << i;
         next = region.offset + region.length;
         if (image::isCodeRegion(i) && region.length == image::kCodeBlock) {
@@ -66,7 +70,8 @@ TEST(CatalogueLayout, CoversTheImageInOrderWithNothingTwice) {
     }
     EXPECT_EQ(next, 0x4000u);
     EXPECT_EQ(image::catalogueRegionName(4), "fuel map 3");
-    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 3), "the fixer");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 3), "the tune number");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 2), "the ident");
 }
 
 TEST(FactoryCatalogue, NamesEveryTuneOnceWithItsHashes) {
@@ -97,6 +102,12 @@ std::vector<uint8_t> codeBlockChanged() {
     return edited;
 }
 
+// One byte of an image changed, and nothing else: the fixer's neighbours are regions of their own.
+std::vector<uint8_t> byteChanged(std::vector<uint8_t> image, uint32_t at) {
+    image[at] ^= 0x21;
+    return image;
+}
+
 TEST(Recognise, NamesTheTuneAndWhatChanged) {
     const auto catalogue = test::madeUpCatalogue();
     struct Case {
@@ -108,10 +119,18 @@ TEST(Recognise, NamesTheTuneAndWhatChanged) {
         {"the tune itself", test::madeUpImage(), "factory R3652 (Made-up Tourer, NAS), unmodified"},
         {"the other tune", test::otherMadeUpTune(), "factory R3361 (Made-up Estate), unmodified"},
         {"one map cell changed", oneCellChanged(),
-         "R3652 (Made-up Tourer, NAS), changed: fuel map 2, the fixer"},
+         "R3652 (Made-up Tourer, NAS), changed: fuel map 2"},
         {"a code block of its own", codeBlockChanged(),
          "the program code matches no factory firmware in 1 of 56 blocks; the nearest is R3652 "
-         "(Made-up Tourer, NAS), changed: program code 0x2000..0x20FF, the fixer"},
+         "(Made-up Tourer, NAS), changed: program code 0x2000..0x20FF"},
+        {"the fixer alone", byteChanged(test::madeUpImage(), 0x3FEB),
+         "R3652 (Made-up Tourer, NAS), changed: the fixer"},
+        {"the other tune's fixer alone", byteChanged(test::otherMadeUpTune(), 0x3FEB),
+         "R3361 (Made-up Estate), changed: the fixer"},
+        {"the byte before the fixer", byteChanged(test::madeUpImage(), 0x3FEA),
+         "R3652 (Made-up Tourer, NAS), changed: the tune number"},
+        {"the byte after the fixer", byteChanged(test::madeUpImage(), 0x3FEC),
+         "R3652 (Made-up Tourer, NAS), changed: the ident"},
         {"code of its own", test::sampleRom(),
          "the program code matches no factory firmware in 40 of 40 blocks"},
     };
@@ -119,6 +138,32 @@ TEST(Recognise, NamesTheTuneAndWhatChanged) {
         const image::Recognition r = image::recognise(c.image.data(), catalogue->catalogue());
         EXPECT_EQ(image::recognitionText(r), c.text) << c.name;
         EXPECT_FALSE(r.readFault()) << c.name;
+    }
+}
+
+TEST(Recognise, TellsTunesThatDifferInTheirFixersAloneByTheWholeImage) {
+    // Every region alike in both: the tune first in the catalogue is not taken for the other.
+    const std::vector<uint8_t> first = test::madeUpImage(), second = byteChanged(first, 0x3FEB);
+    const image::OwnedCatalogue catalogue({
+        {"R3652", "Made-up Tourer", "NAS", first},
+        {"R3652_B", "Made-up Tourer", "UK", second},
+    });
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        const char* text;
+    };
+    std::vector<uint8_t> neither = first;
+    neither[0x3FEB] ^= 0x42;
+    const Case cases[] = {
+        {"the first", first, "factory R3652 (Made-up Tourer, NAS), unmodified"},
+        {"the second", second, "factory R3652_B (Made-up Tourer, UK), unmodified"},
+        {"a fixer of neither", neither, "R3652 (Made-up Tourer, NAS), changed: the fixer"},
+    };
+    for (const Case& c : cases) {
+        const image::Recognition r = image::recognise(c.image.data(), catalogue.catalogue());
+        EXPECT_EQ(image::recognitionText(r), c.text) << c.name;
+        EXPECT_EQ(r.fixerChanged, !r.unmodified) << c.name;
     }
 }
 

@@ -22,13 +22,15 @@ struct CatalogueRegion {
 // The data area by what it holds, the program code in 256-byte blocks (aligned, so that a fault
 // of an address line above A7 moves whole blocks), and the tail by its facts. H: the places of
 // the maps, the RPM axis and the tail (see the map layout); the code's start at 0x0840 is where
-// the RPM axis ends.
+// the RPM axis ends. The fixer is in no region: a hash of one byte is that byte to anyone who
+// tries the 256 of them, so the image's SHA-256 alone says whether the fixer is the tune's.
 inline constexpr uint32_t kCodeStart = 0x0840;
 inline constexpr uint32_t kCodeEnd = 0x3FE0;  // the tail's first byte
 inline constexpr uint32_t kCodeBlock = 0x100;
 inline constexpr size_t kFirstCodeRegion = 9;
 inline constexpr size_t kCodeRegions = 56;  // 0x0840..0x08FF, 54 whole blocks, 0x3F00..0x3FDF
-inline constexpr size_t kCatalogueRegionCount = kFirstCodeRegion + kCodeRegions + 5;
+inline constexpr size_t kCatalogueRegionCount = kFirstCodeRegion + kCodeRegions + 4;
+inline constexpr uint32_t kCatalogueFixer = 0x3FEB;  // the one byte outside every region
 
 constexpr CatalogueRegion catalogueRegion(size_t index) {
     constexpr uint32_t kMaps1To5 = 0x0267, kMapBlock = 0x112;
@@ -43,8 +45,7 @@ constexpr CatalogueRegion catalogueRegion(size_t index) {
         const uint32_t start = 0x0800 + static_cast<uint32_t>(block) * kCodeBlock;
         return {start, block + 1 == kCodeRegions ? kCodeEnd - start : kCodeBlock};
     }
-    constexpr CatalogueRegion kTail[] = {
-        {0x3FE0, 9}, {0x3FE9, 2}, {0x3FEB, 1}, {0x3FEC, 2}, {0x3FEE, 18}};
+    constexpr CatalogueRegion kTail[] = {{0x3FE0, 9}, {0x3FE9, 2}, {0x3FEC, 2}, {0x3FEE, 18}};
     return kTail[index - kFirstCodeRegion - kCodeRegions];
 }
 
@@ -65,7 +66,7 @@ inline bool isCodeRegion(size_t index) {
     return index >= kFirstCodeRegion && index < kFirstCodeRegion + kCodeRegions;
 }
 
-// "fuel map 2", "the fixed values at 0x0083..0x0266", "program code 0x1200..0x12FF", "the fixer".
+// "fuel map 2", "the fixed values at 0x0083..0x0266", "program code 0x1200..0x12FF", "the ident".
 std::string catalogueRegionName(size_t index);
 
 // ---- Hashes
@@ -134,8 +135,11 @@ struct Recognition {
     std::string nearestName;                 // its tuneDescription, "" when none
     bool unmodified = false;                 // byte for byte that tune
     std::vector<size_t> changedRegions;      // the regions that differ from it
-    size_t codeBlocks = 0;                   // code blocks that are not blank (all 0xFF or 0x00)
-    size_t unmatchedCodeBlocks = 0;          // of them, those no catalogue tune has in that place
+    // Every region that tune's and the fixer not: known only then, as the fixer is in no region
+    // (beside a changed region the fixer goes unsaid; a settled edit changes it too).
+    bool fixerChanged = false;
+    size_t codeBlocks = 0;           // code blocks that are not blank (all 0xFF or 0x00)
+    size_t unmatchedCodeBlocks = 0;  // of them, those no catalogue tune has in that place
     // Bad reads the tune shows: 256-byte blocks all 0xFF or all 0x00 (their offsets) where it has
     // something else, and its code blocks found in other places, as the address lines whose
     // fault would move them there (bit n: An).
@@ -157,10 +161,12 @@ struct Recognition {
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue);
 
 // What the catalogue says of an image, for a person: "factory R3652 (Cold weather upgrade, NAS),
-// unmodified"; "R3652 (...), changed: fuel map 2, the fixer"; "the program code matches no
-// factory firmware in 40 of 40 blocks", with the nearest tune when there is one.
+// unmodified"; "R3652 (...), changed: fuel map 2"; "R3652 (...), changed: the fixer"; "the
+// program code matches no factory firmware in 40 of 40 blocks", with the nearest tune when there
+// is one.
 std::string recognitionText(const Recognition& recognition);
-// The names of the regions that differ from the nearest tune.
+// The names of the regions that differ from the nearest tune, "the fixer" among them when it is
+// known to differ.
 std::vector<std::string> changedRegionNames(const Recognition& recognition);
 
 // "R3652 (Cold weather upgrade, NAS)": a tune named with what the disassembly says of it.
