@@ -42,10 +42,22 @@ def regions():
     for start in range(0x0900, 0x3F00, 0x100):
         out.append((start, 0x100))
     out.append((0x3F00, 0x3FE0 - 0x3F00))
-    # The tail; not the fixer at 0x3FEB: a hash of one byte is that byte to anyone who tries
-    # the 256 of them. The image's SHA-256 covers it.
-    out += [(0x3FE0, 9), (0x3FE9, 2), (0x3FEC, 2), (0x3FEE, 18)]
+    out = [(s, n, False) for s, n in out]
+    # The tail, each fact keyed (see region_hash): CRC word, tune number, fixer, ident, vectors.
+    out += [(0x3FE0, 9, True), (0x3FE9, 2, True), (0x3FEB, 1, True), (0x3FEC, 2, True),
+            (0x3FEE, 18, True)]
     return out
+
+
+# A keyed region is hashed behind this code block's bytes: a hash of a few bytes that can take
+# only a few values is those bytes to anyone who tries them, a hash behind 256 bytes of code is
+# not. The block, as KEY_OFFSET in the catalogue room's header, is code in every rebuilt tune.
+KEY_OFFSET, KEY_LENGTH = 0x0D00, 0x100
+
+
+def region_hash(image, start, length, keyed):
+    key = image[KEY_OFFSET:KEY_OFFSET + KEY_LENGTH] if keyed else b""
+    return xxh64(key + image[start:start + length])
 
 
 MASK = (1 << 64) - 1
@@ -196,7 +208,7 @@ def main():
                 "sha256": hashlib.sha256(image).hexdigest(),
                 "total": sum(image),
                 "moments": byte_moments_hash(image),
-                "hashes": [xxh64(image[s:s + n]) for s, n in regions()],
+                "hashes": [region_hash(image, s, n, k) for s, n, k in regions()],
             })
             if args.images:
                 args.images.mkdir(parents=True, exist_ok=True)
@@ -215,7 +227,7 @@ def main():
         "// The regions the hashes below were made over, checked against the layout at compile time.",
         "constexpr CatalogueRegion kHashedRegions[] = {",
     ]
-    lines += [f"    {{0x{s:04X}, 0x{n:X}}}," for s, n in regions()]
+    lines += [f"    {{0x{s:04X}, 0x{n:X}{', true' if k else ''}}}," for s, n, k in regions()]
     lines += ["};", "static_assert(sameRegions(kHashedRegions));", ""]
     for t in tunes:
         lines.append(f"constexpr uint64_t kHashes_{t['name']}[] = {{")

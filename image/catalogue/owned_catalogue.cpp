@@ -19,8 +19,7 @@ OwnedCatalogue::OwnedCatalogue(std::vector<Entry> entries) {
                             entry.vehicle, entry.market, sha256Hex(ByteView(entry.image))});
         std::vector<uint64_t> hashes;
         for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-            const CatalogueRegion region = catalogueRegion(i);
-            hashes.push_back(regionHash(image + region.offset, region.length));
+            hashes.push_back(catalogueRegionHash(image, i));
         }
         hashes_.push_back(std::move(hashes));
     }

@@ -1,7 +1,6 @@
 // recognition.cpp: an image recognised by the catalogue: the nearest factory tune, the regions
 // that differ from it, and the bad reads that only a known tune shows.
 #include <cstring>
-#include <string>
 
 #include "cuxsum/image/catalogue.h"
 
@@ -35,8 +34,7 @@ bool rebuildsTune(const uint8_t* read, const CatalogueTune& tune, Map map) {
     uint8_t rom[kRomSize];
     for (uint32_t x = 0; x < kRomSize; ++x) rom[x] = read[map(x)];
     for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-        const CatalogueRegion region = catalogueRegion(i);
-        if (regionHash(rom + region.offset, region.length) != tune.regionHashes[i]) return false;
+        if (catalogueRegionHash(rom, i) != tune.regionHashes[i]) return false;
     }
     return true;
 }
@@ -87,17 +85,16 @@ uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const Catalo
     return moves >= kMovedBlocksAtLeast ? lines : 0;
 }
 
-// The hashes of each region all 0xFF and all 0x00, so that a region's blankness costs no pass
-// of its own.
+// The hashes of each region all 0xFF and all 0x00 (a keyed one behind a key as blank), so that a
+// region's blankness costs no pass of its own.
 struct BlankHashes {
     uint64_t erased[kCatalogueRegionCount], zero[kCatalogueRegionCount];
     BlankHashes() {
-        uint8_t bytes[kRomSize];
+        static uint8_t bytes[kRomSize];
         for (const uint8_t byte : {uint8_t{0xFF}, uint8_t{0x00}}) {
             std::memset(bytes, byte, sizeof bytes);
             for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-                const uint64_t hash = regionHash(bytes, catalogueRegion(i).length);
-                (byte == 0xFF ? erased : zero)[i] = hash;
+                (byte == 0xFF ? erased : zero)[i] = catalogueRegionHash(bytes, i);
             }
         }
     }
@@ -111,8 +108,7 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
     uint64_t hashes[kCatalogueRegionCount];
     bool blank[kCatalogueRegionCount];
     for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-        const CatalogueRegion region = catalogueRegion(i);
-        hashes[i] = regionHash(image + region.offset, region.length);
+        hashes[i] = catalogueRegionHash(image, i);
         blank[i] = hashes[i] == kBlank.erased[i] || hashes[i] == kBlank.zero[i];
     }
     // The nearest tune has the most code blocks in their places; among those, the most regions.
@@ -144,25 +140,18 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
         const CatalogueTune& tune = catalogue.tunes[r.tune];
         r.nearest = &tune;
         r.nearestName = tuneDescription(tune);
+        // A keyed region's hash says nothing of its own bytes once the key block is not the
+        // tune's: then it is left unsaid rather than named for a change that may not be there.
+        const bool keyIntact =
+            hashes[kCatalogueKeyRegion] == tune.regionHashes[kCatalogueKeyRegion];
         for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+            if (catalogueRegion(i).keyed && !keyIntact) continue;
             if (hashes[i] != tune.regionHashes[i]) r.changedRegions.push_back(i);
         }
-        // Every region alike: the whole image's hash, asked only now, settles it. Tunes that
-        // differ in their fixers alone have every region alike; the one it is, if any, is named.
+        // Every region alike: the whole image's hash, asked only now, settles it.
         if (r.changedRegions.empty()) {
-            const std::string sha = sha256Hex(ByteView(image, kRomSize));
-            for (size_t t = 0; t < catalogue.count && !r.unmodified; ++t) {
-                const CatalogueTune& other = catalogue.tunes[t];
-                if (sha != other.sha256) continue;
-                if (std::memcmp(hashes, other.regionHashes, sizeof hashes) != 0) continue;
-                r.tune = static_cast<int>(t);
-                r.nearest = &other;
-                r.nearestName = tuneDescription(other);
-                r.unmodified = true;
-            }
+            r.unmodified = sha256Hex(ByteView(image, kRomSize)) == tune.sha256;
             if (r.unmodified) return r;
-            // The only bytes outside the regions are the fixer's.
-            r.fixerChanged = true;
         }
         for (uint32_t at = 0; at < kRomSize; at += kBlock) {
             if (!isBlank(image + at, kBlock)) continue;

@@ -7,13 +7,7 @@ namespace cuxsum::image {
 std::vector<std::string> changedRegionNames(const Recognition& r) {
     std::vector<std::string> names;
     const std::vector<size_t>& changed = r.changedRegions;
-    bool fixerNamed = !r.fixerChanged;
     for (size_t k = 0; k < changed.size(); ++k) {
-        // The fixer in its place, between the regions before it and those after.
-        if (!fixerNamed && catalogueRegion(changed[k]).offset > kCatalogueFixer) {
-            names.push_back("the fixer");
-            fixerNamed = true;
-        }
         // Code blocks side by side are one stretch of code.
         size_t last = k;
         while (isCodeRegion(changed[k]) && last + 1 < changed.size() &&
@@ -30,7 +24,6 @@ std::vector<std::string> changedRegionNames(const Recognition& r) {
                         hexRange(first.offset, end.offset + end.length - first.offset));
         k = last;
     }
-    if (!fixerNamed) names.push_back("the fixer");
     return names;
 }
 

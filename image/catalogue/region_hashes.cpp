@@ -114,6 +114,15 @@ uint64_t regionHash(const uint8_t* p, size_t n) {
     return h ^ (h >> 32);
 }
 
+uint64_t catalogueRegionHash(const uint8_t* image, size_t index) {
+    const CatalogueRegion region = catalogueRegion(index);
+    if (!region.keyed) return regionHash(image + region.offset, region.length);
+    uint8_t keyed[kCodeBlock + kKeyedRegionAtMost];
+    std::memcpy(keyed, image + kCatalogueKeyOffset, kCodeBlock);
+    std::memcpy(keyed + kCodeBlock, image + region.offset, region.length);
+    return regionHash(keyed, kCodeBlock + region.length);
+}
+
 std::string sha256Hex(ByteView bytes) {
     uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};

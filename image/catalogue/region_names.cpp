@@ -20,6 +20,8 @@ std::string catalogueRegionName(size_t index) {
         case kFirstCodeRegion + kCodeRegions + 1:
             return "the tune number";
         case kFirstCodeRegion + kCodeRegions + 2:
+            return "the fixer";
+        case kFirstCodeRegion + kCodeRegions + 3:
             return "the ident";
         default:
             return "the vectors";

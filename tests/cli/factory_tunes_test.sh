@@ -47,7 +47,7 @@ cuxsum apply edited.bin
 cuxsum inspect edited.bin
 expect_rc 0 "one cell changed" &&
   check "one cell changed: not the line of the map alone" \
-    grep -qx "  catalogue: R3652 (Cold weather upgrade, NAS), changed: fuel map 2" out
+    grep -qx "  catalogue: R3652 (Cold weather upgrade, NAS), changed: fuel map 2, the fixer" out
 
 # The fixer alone changed, of each tune: every region is the tune's, the image is not.
 for image in tunes/*.bin; do
@@ -59,6 +59,33 @@ data[0x3FEB] ^= 0x01
 open("fixer.bin", "wb").write(data)'
   cuxsum inspect fixer.bin
   check "$name: the fixer alone changed is not named" grep -q "catalogue: $name.*, changed: the fixer\$" out
+done
+
+# A byte of the tail changed, of each tune: named while the key block is the tune's, unsaid once
+# the key block changed too.
+for image in tunes/*.bin; do
+  name=$(basename "$image" .bin)
+  for case in "0x3FE1 the CRC word" "0x3FF0 the vectors" "0x3FEA the tune number"; do
+    at=${case%% *} region=${case#* }
+    for key in intact changed; do
+      python3 - "$image" "$at" "$key" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[int(sys.argv[2], 16)] ^= 0x01
+if sys.argv[3] == "changed":
+    data[0x0D40] ^= 0x01
+open("tail.bin", "wb").write(data)
+PY
+      cuxsum inspect tail.bin
+      if [ "$key" = intact ]; then
+        check "$name: $region changed alone is not named" \
+          grep -q "catalogue: $name.*, changed: $region\$" out
+      else
+        check "$name: $region is named beside a changed key block" \
+          grep -q "catalogue: .*$name.*, changed: program code 0x0D00..0x0DFF\$" out
+      fi
+    done
+  done
 done
 
 # Every bad read of every tune, inspected in one batch; a read given a fix has it run as printed,

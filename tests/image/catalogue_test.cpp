@@ -53,15 +53,13 @@ TEST(CatalogueHashes, GiveTheKnownAnswers) {
     }
 }
 
-TEST(CatalogueLayout, CoversTheImageButTheFixerInOrderWithNothingTwice) {
+TEST(CatalogueLayout, CoversTheImageInOrderWithNothingTwice) {
     uint32_t next = 0;
     for (size_t i = 0; i < image::kCatalogueRegionCount; ++i) {
         const image::CatalogueRegion region = image::catalogueRegion(i);
-        if (next == image::kCatalogueFixer) ++next;  // the one byte no region holds
         EXPECT_EQ(region.offset, next) << image::catalogueRegionName(i);
-        EXPECT_FALSE(region.offset <= image::kCatalogueFixer &&
-                     image::kCatalogueFixer < region.offset + region.length)
-            << image::catalogueRegionName(i);
+        // Only the tail's few bytes are keyed; the key is a code block hashed on its own.
+        EXPECT_EQ(region.keyed, region.offset >= image::kCodeEnd) << image::catalogueRegionName(i);
         EXPECT_GT(region.length, 0u) << i;
         next = region.offset + region.length;
         if (image::isCodeRegion(i) && region.length == image::kCodeBlock) {
@@ -70,8 +68,49 @@ TEST(CatalogueLayout, CoversTheImageButTheFixerInOrderWithNothingTwice) {
     }
     EXPECT_EQ(next, 0x4000u);
     EXPECT_EQ(image::catalogueRegionName(4), "fuel map 3");
-    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 3), "the tune number");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 5), "the CRC word");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 4), "the tune number");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 3), "the fixer");
     EXPECT_EQ(image::catalogueRegionName(image::kCatalogueRegionCount - 2), "the ident");
+    EXPECT_EQ(image::catalogueRegionName(image::kCatalogueKeyRegion),
+              "program code 0x0D00..0x0DFF");
+}
+
+TEST(CatalogueHashes, HashAKeyedRegionBehindTheKeyBlock) {
+    // A keyed region's hash is XXH64(key block || region): it follows a change of either, and is
+    // not the hash of the region's bytes alone.
+    const std::vector<uint8_t> tune = test::madeUpImage();
+    struct Case {
+        const char* name;
+        size_t index;
+    };
+    const Case cases[] = {
+        {"the CRC word", image::kCatalogueRegionCount - 5},
+        {"the tune number", image::kCatalogueRegionCount - 4},
+        {"the fixer", image::kCatalogueRegionCount - 3},
+        {"the ident", image::kCatalogueRegionCount - 2},
+        {"the vectors", image::kCatalogueRegionCount - 1},
+        {"a code block", image::kFirstCodeRegion + 20},
+    };
+    for (const Case& c : cases) {
+        const image::CatalogueRegion region = image::catalogueRegion(c.index);
+        std::vector<uint8_t> expected;
+        if (region.keyed) {
+            expected.assign(tune.begin() + image::kCatalogueKeyOffset,
+                            tune.begin() + image::kCatalogueKeyOffset + image::kCodeBlock);
+        }
+        expected.insert(expected.end(), tune.begin() + region.offset,
+                        tune.begin() + region.offset + region.length);
+        const uint64_t hash = image::catalogueRegionHash(tune.data(), c.index);
+        EXPECT_EQ(hash, image::regionHash(expected.data(), expected.size())) << c.name;
+        EXPECT_EQ(hash == image::regionHash(tune.data() + region.offset, region.length),
+                  !region.keyed)
+            << c.name;
+        std::vector<uint8_t> otherKey = tune;
+        otherKey[image::kCatalogueKeyOffset + 0x42] ^= 0x08;
+        EXPECT_EQ(image::catalogueRegionHash(otherKey.data(), c.index) != hash, region.keyed)
+            << c.name;
+    }
 }
 
 TEST(FactoryCatalogue, NamesEveryTuneOnceWithItsHashes) {
@@ -119,10 +158,10 @@ TEST(Recognise, NamesTheTuneAndWhatChanged) {
         {"the tune itself", test::madeUpImage(), "factory R3652 (Made-up Tourer, NAS), unmodified"},
         {"the other tune", test::otherMadeUpTune(), "factory R3361 (Made-up Estate), unmodified"},
         {"one map cell changed", oneCellChanged(),
-         "R3652 (Made-up Tourer, NAS), changed: fuel map 2"},
+         "R3652 (Made-up Tourer, NAS), changed: fuel map 2, the fixer"},
         {"a code block of its own", codeBlockChanged(),
          "the program code matches no factory firmware in 1 of 56 blocks; the nearest is R3652 "
-         "(Made-up Tourer, NAS), changed: program code 0x2000..0x20FF"},
+         "(Made-up Tourer, NAS), changed: program code 0x2000..0x20FF, the fixer"},
         {"the fixer alone", byteChanged(test::madeUpImage(), 0x3FEB),
          "R3652 (Made-up Tourer, NAS), changed: the fixer"},
         {"the other tune's fixer alone", byteChanged(test::otherMadeUpTune(), 0x3FEB),
@@ -163,7 +202,40 @@ TEST(Recognise, TellsTunesThatDifferInTheirFixersAloneByTheWholeImage) {
     for (const Case& c : cases) {
         const image::Recognition r = image::recognise(c.image.data(), catalogue.catalogue());
         EXPECT_EQ(image::recognitionText(r), c.text) << c.name;
-        EXPECT_EQ(r.fixerChanged, !r.unmodified) << c.name;
+        EXPECT_EQ(r.changedRegions.empty(), r.unmodified) << c.name;
+    }
+}
+
+// The key block's bytes changed, the fixer made right again, and maybe a byte of the tail too.
+std::vector<uint8_t> keyBlockChanged(int tailByte) {
+    std::vector<uint8_t> edited = test::madeUpImage();
+    edited[image::kCatalogueKeyOffset + 0x31] ^= 0x04;
+    if (tailByte >= 0) edited[static_cast<size_t>(tailByte)] ^= 0x10;
+    test::settle(&edited);
+    return edited;
+}
+
+TEST(Recognise, SaysNothingOfTheKeyedRegionsWhenTheKeyBlockChanged) {
+    const auto catalogue = test::madeUpCatalogue();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"the key block and the fixer", keyBlockChanged(-1), {"program code 0x0D00..0x0DFF"}},
+        {"and a vector", keyBlockChanged(0x3FF2), {"program code 0x0D00..0x0DFF"}},
+        {"and the CRC word", keyBlockChanged(0x3FE0), {"program code 0x0D00..0x0DFF"}},
+        {"a vector with the key intact", byteChanged(test::madeUpImage(), 0x3FF2), {"the vectors"}},
+        {"the CRC word with the key intact",
+         byteChanged(test::madeUpImage(), 0x3FE1),
+         {"the CRC word"}},
+    };
+    for (const Case& c : cases) {
+        const image::Recognition r = image::recognise(c.image.data(), catalogue->catalogue());
+        EXPECT_EQ(r.nearestName, "R3652 (Made-up Tourer, NAS)") << c.name;
+        EXPECT_EQ(image::changedRegionNames(r), c.changed) << c.name;
+        EXPECT_FALSE(r.unmodified) << c.name;
     }
 }
 

@@ -17,20 +17,30 @@ namespace cuxsum::image {
 struct CatalogueRegion {
     uint32_t offset;  // in the 16 KiB image
     uint32_t length;
+    bool keyed = false;  // hashed behind the key block's bytes (see below)
 };
 
 // The data area by what it holds, the program code in 256-byte blocks (aligned, so that a fault
 // of an address line above A7 moves whole blocks), and the tail by its facts. H: the places of
 // the maps, the RPM axis and the tail (see the map layout); the code's start at 0x0840 is where
-// the RPM axis ends. The fixer is in no region: a hash of one byte is that byte to anyone who
-// tries the 256 of them, so the image's SHA-256 alone says whether the fixer is the tune's.
+// the RPM axis ends.
 inline constexpr uint32_t kCodeStart = 0x0840;
 inline constexpr uint32_t kCodeEnd = 0x3FE0;  // the tail's first byte
 inline constexpr uint32_t kCodeBlock = 0x100;
 inline constexpr size_t kFirstCodeRegion = 9;
 inline constexpr size_t kCodeRegions = 56;  // 0x0840..0x08FF, 54 whole blocks, 0x3F00..0x3FDF
-inline constexpr size_t kCatalogueRegionCount = kFirstCodeRegion + kCodeRegions + 4;
-inline constexpr uint32_t kCatalogueFixer = 0x3FEB;  // the one byte outside every region
+inline constexpr size_t kCatalogueRegionCount = kFirstCodeRegion + kCodeRegions + 5;
+
+// The tail's facts are few bytes, most of them the same in every tune: a hash of one of them
+// alone is its bytes to anyone who tries the few values they can take (the fixer's 256, the CRC
+// word's 65,536, the vectors' handful of handler addresses). So each is hashed behind the bytes
+// of one code block, XXH64(block || region), which nobody without the ROM can try. The block is
+// 0x0D00..0x0DFF: of the whole code blocks it is code in every rebuilt tune, with no 0xFF byte in
+// any of them, at least 97 distinct byte values and 6.19 bits a byte of entropy in each; the
+// catalogue hashes it on its own too, so recognition knows whether the key is the tune's.
+inline constexpr size_t kCatalogueKeyRegion = kFirstCodeRegion + 5;
+inline constexpr uint32_t kCatalogueKeyOffset = 0x0D00;
+inline constexpr uint32_t kKeyedRegionAtMost = 32;  // bytes: the longest keyed region, and more
 
 constexpr CatalogueRegion catalogueRegion(size_t index) {
     constexpr uint32_t kMaps1To5 = 0x0267, kMapBlock = 0x112;
@@ -45,9 +55,27 @@ constexpr CatalogueRegion catalogueRegion(size_t index) {
         const uint32_t start = 0x0800 + static_cast<uint32_t>(block) * kCodeBlock;
         return {start, block + 1 == kCodeRegions ? kCodeEnd - start : kCodeBlock};
     }
-    constexpr CatalogueRegion kTail[] = {{0x3FE0, 9}, {0x3FE9, 2}, {0x3FEC, 2}, {0x3FEE, 18}};
+    constexpr CatalogueRegion kTail[] = {{0x3FE0, 9, true},
+                                         {0x3FE9, 2, true},
+                                         {0x3FEB, 1, true},
+                                         {0x3FEC, 2, true},
+                                         {0x3FEE, 18, true}};
     return kTail[index - kFirstCodeRegion - kCodeRegions];
 }
+
+// The key is a whole code block of its own, and no keyed region is longer than a hash's buffer
+// holds.
+constexpr bool keyFits() {
+    const CatalogueRegion key = catalogueRegion(kCatalogueKeyRegion);
+    if (key.offset != kCatalogueKeyOffset || key.length != kCodeBlock || key.keyed) return false;
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        if (catalogueRegion(i).keyed && catalogueRegion(i).length > kKeyedRegionAtMost) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(keyFits(), "the key block is a whole code block and every keyed region fits");
 
 // Whether a table of regions is this layout: a catalogue made over another does not compile.
 template <size_t N>
@@ -55,7 +83,8 @@ constexpr bool sameRegions(const CatalogueRegion (&regions)[N]) {
     if (N != kCatalogueRegionCount) return false;
     for (size_t i = 0; i < N; ++i) {
         const CatalogueRegion expected = catalogueRegion(i);
-        if (regions[i].offset != expected.offset || regions[i].length != expected.length) {
+        if (regions[i].offset != expected.offset || regions[i].length != expected.length ||
+            regions[i].keyed != expected.keyed) {
             return false;
         }
     }
@@ -66,7 +95,7 @@ inline bool isCodeRegion(size_t index) {
     return index >= kFirstCodeRegion && index < kFirstCodeRegion + kCodeRegions;
 }
 
-// "fuel map 2", "the fixed values at 0x0083..0x0266", "program code 0x1200..0x12FF", "the ident".
+// "fuel map 2", "the fixed values at 0x0083..0x0266", "program code 0x1200..0x12FF", "the fixer".
 std::string catalogueRegionName(size_t index);
 
 // ---- Hashes
@@ -74,6 +103,9 @@ std::string catalogueRegionName(size_t index);
 // XXH64 with seed 0: the region hash, fast and wide enough that two regions never match by
 // accident.
 uint64_t regionHash(const uint8_t* bytes, size_t length);
+// The catalogue's hash of region `index` of the 16 KiB image: regionHash of its bytes, or of the
+// key block's bytes and then its own for a keyed region.
+uint64_t catalogueRegionHash(const uint8_t* image, size_t index);
 // The SHA-256 of bytes, as 64 lowercase hex digits.
 std::string sha256Hex(ByteView bytes);
 // A hash of an image's bytes as a multiset (the sums of b, b^2, b^3 and b^4 modulo 2^32): a read
@@ -134,10 +166,9 @@ struct Recognition {
     const CatalogueTune* nearest = nullptr;  // that tune, in the catalogue recognised by
     std::string nearestName;                 // its tuneDescription, "" when none
     bool unmodified = false;                 // byte for byte that tune
-    std::vector<size_t> changedRegions;      // the regions that differ from it
-    // Every region that tune's and the fixer not: known only then, as the fixer is in no region
-    // (beside a changed region the fixer goes unsaid; a settled edit changes it too).
-    bool fixerChanged = false;
+    // The regions that differ from it. A keyed region is known only while the key block is the
+    // tune's: with the key changed it goes unsaid, whatever its own bytes hold.
+    std::vector<size_t> changedRegions;
     size_t codeBlocks = 0;           // code blocks that are not blank (all 0xFF or 0x00)
     size_t unmatchedCodeBlocks = 0;  // of them, those no catalogue tune has in that place
     // Bad reads the tune shows: 256-byte blocks all 0xFF or all 0x00 (their offsets) where it has
@@ -161,12 +192,10 @@ struct Recognition {
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue);
 
 // What the catalogue says of an image, for a person: "factory R3652 (Cold weather upgrade, NAS),
-// unmodified"; "R3652 (...), changed: fuel map 2"; "R3652 (...), changed: the fixer"; "the
-// program code matches no factory firmware in 40 of 40 blocks", with the nearest tune when there
-// is one.
+// unmodified"; "R3652 (...), changed: fuel map 2, the fixer"; "the program code matches no
+// factory firmware in 40 of 40 blocks", with the nearest tune when there is one.
 std::string recognitionText(const Recognition& recognition);
-// The names of the regions that differ from the nearest tune, "the fixer" among them when it is
-// known to differ.
+// The names of the regions that differ from the nearest tune.
 std::vector<std::string> changedRegionNames(const Recognition& recognition);
 
 // "R3652 (Cold weather upgrade, NAS)": a tune named with what the disassembly says of it.
