@@ -106,7 +106,7 @@ void takeAddress(Invocation*, OptionValues* values, std::string text) {
     values->given[kField] = true;
 }
 
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {CommandName::kInfo, "info", "", "Describe the plug-in and its checksum methods", "", "", "",
      0},
     {CommandName::kInspect, "inspect", "",
@@ -132,7 +132,7 @@ const CommandSpec kCommands[] = {
 
 // Each command's options in the order its help lists them. Only one command runs, so apply and
 // verify fill the same fields.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--layout", kApply | kVerify, "NAME",
      "rom16 (16 KiB image) or chip32 (32 KiB chip); by default the file's size picks it",
      layoutCheck, "rom16 chip32", false, false, nullptr,
@@ -228,16 +228,16 @@ const OptionSpec kOptions[] = {
 
 }  // namespace
 
-Rows<CommandSpec> commandTable() {
+Rows<CommandRow> commandTable() {
     return {kCommands, sizeof kCommands / sizeof kCommands[0]};
 }
 
-Rows<OptionSpec> optionTable() {
+Rows<OptionRow> optionTable() {
     return {kOptions, sizeof kOptions / sizeof kOptions[0]};
 }
 
-const CommandSpec* findCommand(const std::string& word) {
-    for (const CommandSpec& command : kCommands) {
+const CommandRow* findCommand(const std::string& word) {
+    for (const CommandRow& command : kCommands) {
         if (word == command.name || (command.alias[0] != '\0' && word == command.alias)) {
             return &command;
         }
@@ -245,21 +245,21 @@ const CommandSpec* findCommand(const std::string& word) {
     return nullptr;
 }
 
-const OptionSpec* findOption(const std::string& name, CommandName command) {
-    for (const OptionSpec& option : kOptions) {
+const OptionRow* findOption(const std::string& name, CommandName command) {
+    for (const OptionRow& option : kOptions) {
         if ((option.commands & commandBit(command)) != 0 && name == option.name) return &option;
     }
     return nullptr;
 }
 
-std::vector<std::string> offeredWords(const OptionSpec& option) {
+std::vector<std::string> offeredWords(const OptionRow& option) {
     std::istringstream in(option.offered);
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
     return words;
 }
 
-bool isOffered(const OptionSpec& option, const std::string& value) {
+bool isOffered(const OptionRow& option, const std::string& value) {
     const std::vector<std::string> words = offeredWords(option);
     return std::find(words.begin(), words.end(), value) != words.end();
 }

@@ -22,7 +22,7 @@ struct OptionValues {
 };
 
 // A command, with its files as the help names them.
-struct CommandSpec {
+struct CommandRow {
     CommandName command;
     const char* name;
     const char* alias;  // another name it answers to, or ""
@@ -35,7 +35,7 @@ struct CommandSpec {
 
 // An option of one or more commands. An option that means something else for another command
 // (--output, --force) has a row for each meaning.
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     unsigned commands;        // commandBit() of each command that takes it
     const char* placeholder;  // the value in the help ("ADDR"); nullptr for a flag
@@ -66,19 +66,19 @@ struct Rows {
 };
 
 // The rows in the order the help lists them.
-Rows<CommandSpec> commandTable();
-Rows<OptionSpec> optionTable();
+Rows<CommandRow> commandTable();
+Rows<OptionRow> optionTable();
 
 // The command called `word`, by its name or its other name; nullptr when none is.
-const CommandSpec* findCommand(const std::string& word);
+const CommandRow* findCommand(const std::string& word);
 
 // The row of option `name` for `command`; nullptr when the command has none of that name.
-const OptionSpec* findOption(const std::string& name, CommandName command);
+const OptionRow* findOption(const std::string& name, CommandName command);
 
 // The words `option` offers for its value, one by one.
-std::vector<std::string> offeredWords(const OptionSpec& option);
+std::vector<std::string> offeredWords(const OptionRow& option);
 
 // Whether `value` is one of the words `option` offers.
-bool isOffered(const OptionSpec& option, const std::string& value);
+bool isOffered(const OptionRow& option, const std::string& value);
 
 }  // namespace cuxsum::cli

@@ -17,19 +17,19 @@ namespace cuxsum::cli {
 bool readPlainCommandLine(Words* words, Invocation* run) {
     Words& w = *words;
     if (w.size() < 3) return false;
-    const CommandSpec* const spec = findCommand(std::string(w[1]));
-    if (spec == nullptr ||
-        (spec->command != CommandName::kInspect && spec->command != CommandName::kApply &&
-         spec->command != CommandName::kVerify)) {
+    const CommandRow* const listed = findCommand(std::string(w[1]));
+    if (listed == nullptr ||
+        (listed->command != CommandName::kInspect && listed->command != CommandName::kApply &&
+         listed->command != CommandName::kVerify)) {
         return false;
     }
-    const CommandName command = spec->command;
+    const CommandName command = listed->command;
 
     // First the options, each taken as the parser would take it, and a count of the files. The
     // words are only read here: a line that turns out not plain leaves them as they were.
     Invocation plain;
     OptionValues values;
-    const Rows<OptionSpec> table = optionTable();
+    const Rows<OptionRow> table = optionTable();
     std::vector<bool> seen(table.count);
     size_t files = 0;
     bool standardInput = false, afterOptions = false;
@@ -49,7 +49,7 @@ bool readPlainCommandLine(Words* words, Invocation* run) {
             continue;
         }
         const size_t equals = word.find('=');
-        const OptionSpec* option = findOption(std::string(word.substr(0, equals)), command);
+        const OptionRow* option = findOption(std::string(word.substr(0, equals)), command);
         if (option == nullptr) return false;
         const size_t index = static_cast<size_t>(option - table.begin());
         if (seen[index]) return false;
@@ -94,7 +94,7 @@ bool readPlainCommandLine(Words* words, Invocation* run) {
                  : values.quiet ? OutputMode::kQuiet
                                 : OutputMode::kText;
     plain.command = command;
-    plain.commandWord = spec->name;
+    plain.commandWord = listed->name;
     if (plain.command == CommandName::kApply) {
         plain.imageTarget = !plain.apply.output.empty() ? plain.apply.output
                             : standardInput             ? "-"

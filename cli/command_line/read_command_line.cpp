@@ -26,13 +26,13 @@ struct Parser {
         "Addresses are decimal or 0x-hexadecimal offsets into the image file.",
         "cuxsum"};
     struct Command {
-        const CommandSpec* spec;
+        const CommandRow* row;
         CLI::App* app;
     };
     std::vector<Command> commands;
     // One option of one command as the parser holds it, with the row it came from.
     struct Slot {
-        const OptionSpec* spec = nullptr;
+        const OptionRow* row = nullptr;
         CLI::Option* option = nullptr;
         std::string value;
         bool flag = false;
@@ -44,7 +44,7 @@ struct Parser {
 
 // A value's check, made while the command line is parsed, so that a bad value is a usage error
 // naming its option. Made with the parser's tables, not at start-up: a plain run never builds them.
-CLI::Validator checkOf(const OptionSpec& option) {
+CLI::Validator checkOf(const OptionRow& option) {
     return CLI::Validator([check = option.check](std::string& text) { return check(text); }, "");
 }
 
@@ -52,21 +52,22 @@ bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
 }
 
-void addCommand(Parser* p, const CommandSpec& spec) {
-    CLI::App* command = p->app.add_subcommand(spec.name, spec.help);
-    if (spec.alias[0] != '\0') command->alias(spec.alias);
-    p->commands.push_back({&spec, command});
-    if (spec.operand[0] != '\0') {
-        CLI::Option* operand = spec.operandCount == 1
-                                   ? command->add_option(spec.operand, p->file, spec.operandHelp)
-                                   : command->add_option(spec.operand, p->files, spec.operandHelp);
-        operand->required()->type_name(spec.operandType);
-        if (spec.operandCount == 2) operand->expected(2);
+void addCommand(Parser* p, const CommandRow& listed) {
+    CLI::App* command = p->app.add_subcommand(listed.name, listed.help);
+    if (listed.alias[0] != '\0') command->alias(listed.alias);
+    p->commands.push_back({&listed, command});
+    if (listed.operand[0] != '\0') {
+        CLI::Option* operand =
+            listed.operandCount == 1
+                ? command->add_option(listed.operand, p->file, listed.operandHelp)
+                : command->add_option(listed.operand, p->files, listed.operandHelp);
+        operand->required()->type_name(listed.operandType);
+        if (listed.operandCount == 2) operand->expected(2);
     }
-    for (const OptionSpec& row : optionTable()) {
-        if ((row.commands & commandBit(spec.command)) == 0) continue;
+    for (const OptionRow& row : optionTable()) {
+        if ((row.commands & commandBit(listed.command)) == 0) continue;
         Parser::Slot& slot = p->slots.emplace_back();
-        slot.spec = &row;
+        slot.row = &row;
         if (row.placeholder == nullptr) {
             slot.option = command->add_flag(row.name, slot.flag, row.help);
             continue;
@@ -95,9 +96,9 @@ void build(Parser* p, const std::string& only) {
         "Exit codes: 0 done (verify, inspect: right), 1 verify or inspect found it wrong,\n"
         "2 usage error, 3 the plug-in refused the request, 4 a file could not be read, written\n"
         "or loaded.");
-    const CommandSpec* const wanted = findCommand(only);
-    for (const CommandSpec& spec : commandTable()) {
-        if (wanted == nullptr || wanted == &spec) addCommand(p, spec);
+    const CommandRow* const wanted = findCommand(only);
+    for (const CommandRow& listed : commandTable()) {
+        if (wanted == nullptr || wanted == &listed) addCommand(p, listed);
     }
 }
 
@@ -130,8 +131,8 @@ struct Scan {
 
 std::string commandList() {
     std::string list = "the commands are ";
-    const Rows<CommandSpec> commands = commandTable();
-    for (const CommandSpec& command : commands) {
+    const Rows<CommandRow> commands = commandTable();
+    for (const CommandRow& command : commands) {
         if (&command != commands.begin()) list += &command + 1 == commands.end() ? " and " : ", ";
         list += command.name;
     }
@@ -155,7 +156,7 @@ Scan scanWords(const std::vector<std::string>& words) {
     }
     if (i >= words.size()) return scan;
     const std::string& name = words[i];
-    const CommandSpec* const command = findCommand(name);
+    const CommandRow* const command = findCommand(name);
     if (command != nullptr) scan.command = command->name;
     if (command == nullptr) {
         const bool fileLike = name.find_first_of("./\\") != std::string::npos;
@@ -186,7 +187,7 @@ Scan scanWords(const std::vector<std::string>& words) {
         }
         // Every command has the parser's own help flag.
         const bool help = optionName == "-h" || optionName == "--help";
-        const OptionSpec* const option = help ? nullptr : findOption(optionName, command->command);
+        const OptionRow* const option = help ? nullptr : findOption(optionName, command->command);
         if (option == nullptr && !help) {
             if (word[1] != '-' || word.find_first_of("./\\") != std::string::npos) {
                 scan.fail("'" + word + "' is not an option of " + name +
@@ -302,22 +303,21 @@ Invocation readCommandLineWithParser(const Words& views) {
 
     // An empty value is an unset variable in a script, never a choice.
     for (const Parser::Slot& slot : p.slots) {
-        if (slot.spec->emptyAsks != nullptr && slot.option->count() > 0 && slot.value.empty()) {
-            run.usageError =
-                std::string(slot.spec->name) + " is empty; name " + slot.spec->emptyAsks;
+        if (slot.row->emptyAsks != nullptr && slot.option->count() > 0 && slot.value.empty()) {
+            run.usageError = std::string(slot.row->name) + " is empty; name " + slot.row->emptyAsks;
             return run;
         }
     }
     OptionValues values;
     for (const Parser::Slot& slot : p.slots) {
-        if (slot.option->count() > 0) slot.spec->take(&run, &values, slot.value);
+        if (slot.option->count() > 0) slot.row->take(&run, &values, slot.value);
     }
 
     for (const Parser::Command& command : p.commands) {
         if (command.app->parsed()) {
-            run.command = command.spec->command;
-            run.commandWord = command.spec->name;
-            if (command.spec->operandCount == 1) p.files = {std::move(p.file)};
+            run.command = command.row->command;
+            run.commandWord = command.row->name;
+            if (command.row->operandCount == 1) p.files = {std::move(p.file)};
         }
     }
     if (run.command == CommandName::kApply || run.command == CommandName::kVerify) {

@@ -15,13 +15,13 @@ namespace cuxsum::cli {
 namespace {
 
 // The names a command answers to.
-std::vector<std::string> namesOf(const CommandSpec& command) {
+std::vector<std::string> namesOf(const CommandRow& command) {
     std::vector<std::string> names{command.name};
     if (command.alias[0] != '\0') names.push_back(command.alias);
     return names;
 }
 
-bool takes(const OptionSpec& option, const CommandSpec& command) {
+bool takes(const OptionRow& option, const CommandRow& command) {
     return (option.commands & commandBit(command.command)) != 0;
 }
 
@@ -51,7 +51,7 @@ std::string described(const char* help) {
 std::string bashWords() {
     std::ostringstream out;
     std::vector<std::string> commands, names, withFiles;
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandRow& command : commandTable()) {
         commands.push_back(command.name);
         for (const std::string& name : namesOf(command)) {
             names.push_back(name);
@@ -65,9 +65,9 @@ std::string bashWords() {
         << "    names) echo \"" << joined(names, " ") << "\" ;;\n"
         << "    # Before a command, and with a bare list of files (which inspects them).\n"
         << "    top) echo \"--help --version\" ;;\n";
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandRow& command : commandTable()) {
         std::vector<std::string> options{"--help"};
-        for (const OptionSpec& option : optionTable()) {
+        for (const OptionRow& option : optionTable()) {
             if (takes(option, command)) options.push_back(option.name);
         }
         out << "    " << joined(namesOf(command), " | ") << ") echo \"" << joined(options, " ")
@@ -79,10 +79,10 @@ std::string bashWords() {
            "offer).\n"
         << "# Options that take no value are not listed.\n"
         << "_cuxsum_value() {\n  case \"$1 $2\" in\n";
-    for (const OptionSpec& option : optionTable()) {
+    for (const OptionRow& option : optionTable()) {
         if (option.placeholder == nullptr) continue;
         std::vector<std::string> labels;
-        for (const CommandSpec& command : commandTable()) {
+        for (const CommandRow& command : commandTable()) {
             if (!takes(option, command)) continue;
             for (const std::string& name : namesOf(command)) {
                 labels.push_back(quoted(name + " " + option.name));
@@ -97,7 +97,7 @@ std::string bashWords() {
 
 // One option as zsh's _arguments reads it: the name, its description in brackets and, for a
 // value, its placeholder and what completes it.
-std::string zshSpec(const OptionSpec& option) {
+std::string zshSpec(const OptionRow& option) {
     std::string description;
     for (char c : described(option.help)) {
         if (c == '[' || c == ']') description += '\\';
@@ -119,19 +119,19 @@ std::string zshWords() {
     out << "# The words offered, made from the tool's table of options when it is built: the\n"
         << "# commands, the other names they answer to, and each command's options.\n"
         << "local -a subcommands=(\n";
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandRow& command : commandTable()) {
         out << "  " << quoted(std::string(command.name) + ":" + described(command.help)) << "\n";
     }
     out << ")\nlocal -A aliases=(";
     std::vector<std::string> aliases;
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandRow& command : commandTable()) {
         if (command.alias[0] != '\0')
             aliases.push_back(std::string(command.alias) + " " + command.name);
     }
     out << joined(aliases, " ") << ")\n";
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandRow& command : commandTable()) {
         out << "local -a " << command.name << "_options=($help";
-        for (const OptionSpec& option : optionTable()) {
+        for (const OptionRow& option : optionTable()) {
             if (takes(option, command)) out << "\n  " << zshSpec(option);
         }
         out << ")\n";
