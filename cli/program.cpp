@@ -69,6 +69,8 @@ int execute(const Invocation& run) {
     // The image's stream carries the image alone: the report, a usage error's included, takes
     // the other one.
     if (cuxsum::files::isStandardOutput(run.imageTarget)) report.moveToErrorStream();
+    // inspect --maps --csv: standard output carries the CSV alone.
+    if (run.command == CommandName::kInspect && run.inspect.csv) report.moveToErrorStream();
     if (!run.printed.empty()) {
         std::fputs(run.printed.c_str(), stdout);
         return cuxsum::cli::kExitOk;
@@ -131,6 +133,11 @@ int execute(const Invocation& run) {
             return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {
                 return cuxsum::cli::runApply(job, plugin, file, run.apply);
             });
+        case CommandName::kEdit:
+            return cuxsum::cli::runFileJobs(
+                report, run.files, 1, [&](Report& job, const std::string& file) {
+                    return cuxsum::cli::runEdit(job, plugin, file, run.edit);
+                });
         case CommandName::kVerify:
             return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {
                 return cuxsum::cli::runVerify(job, plugin, file, run.apply.request);

@@ -13,7 +13,7 @@
 
 namespace cuxsum::cli {
 
-enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kDiff, kExtract };
+enum class CommandName { kNone, kInfo, kInspect, kApply, kVerify, kStack, kDiff, kExtract, kEdit };
 
 struct Invocation {
     OutputMode mode = OutputMode::kText;
@@ -38,6 +38,7 @@ struct Invocation {
     StackOptions stack;
     ExtractOptions extract;
     InspectOptions inspect;
+    EditOptions edit;
     // Where the words send an image, as far as they tell, usage errors included: apply's
     // --output, or "-" for an image read from standard input; stack's and extract's --output.
     // When that is standard output, the report goes to the error stream.

@@ -28,6 +28,11 @@ std::string fileRulesBroken(const Invocation& run) {
     if (run.command == CommandName::kApply && !run.apply.output.empty() && run.files.size() > 1) {
         return "--output takes one IMAGE; without it, apply fixes each file in place";
     }
+    if (run.inspect.csv && !run.inspect.maps) return "--csv goes with --maps";
+    if (run.inspect.csv && run.mode == OutputMode::kJson) {
+        return "--csv and --json exclude each other: the CSV is the output";
+    }
+    if (run.inspect.csv && run.files.size() > 1) return "--csv takes one IMAGE";
     if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
         return "standard input ('-') can be read once";
     }

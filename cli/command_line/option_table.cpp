@@ -19,7 +19,8 @@ constexpr unsigned kVerify = commandBit(CommandName::kVerify);
 constexpr unsigned kStack = commandBit(CommandName::kStack);
 constexpr unsigned kDiff = commandBit(CommandName::kDiff);
 constexpr unsigned kExtract = commandBit(CommandName::kExtract);
-constexpr unsigned kReports = kInspect | kApply | kVerify | kStack | kDiff | kExtract;
+constexpr unsigned kEdit = commandBit(CommandName::kEdit);
+constexpr unsigned kReports = kInspect | kApply | kVerify | kStack | kDiff | kExtract | kEdit;
 
 std::string layoutCheck(const std::string& text) {
     if (image::findLayout(text) != nullptr) return "";
@@ -107,27 +108,33 @@ void takeAddress(Invocation*, OptionValues* values, std::string text) {
 }
 
 const CommandRow kCommands[] = {
-    {CommandName::kInfo, "info", "", "Describe the plug-in and its checksum methods", "", "", "",
-     0},
+    {CommandName::kInfo, "info", "", "Describe the plug-in and its checksum methods", "", "", "", 0,
+     "", ""},
     {CommandName::kInspect, "inspect", "",
      "Show what a 16 KiB image or a 32 KiB chip holds, and whether it is right", "IMAGE", "FILE",
-     "The ROM image files ('-': standard input)", 0},
+     "The ROM image files ('-': standard input)", 0, "", ""},
     {CommandName::kApply, "apply", "",
      "Write the checksum (and for method 1 the bin-stack copy) into the image", "IMAGE", "FILE",
-     "The ROM image files ('-': standard input)", 0},
+     "The ROM image files ('-': standard input)", 0, "", ""},
     {CommandName::kVerify, "verify", "",
      "Tell whether the image already holds what apply would write; writes nothing", "IMAGE", "FILE",
-     "The ROM image files ('-': standard input)", 0},
+     "The ROM image files ('-': standard input)", 0, "", ""},
     {CommandName::kStack, "stack", "",
      "Make a 32 KiB chip image from a 16 KiB dump, or from a chip's half: upper half, bin stack, "
      "checksum",
-     "DUMP", "FILE", "The 16 KiB image, or with --half a 32 KiB chip", 1},
+     "DUMP", "FILE", "The 16 KiB image, or with --half a 32 KiB chip", 1, "", ""},
     {CommandName::kDiff, "diff", "compare",
      "Compare two images map cell by map cell; exit 0 the same, 1 different", "A", "FILE",
-     "The two files: images, chips or 64 KiB reads", 2},
+     "The two files: images, chips or 64 KiB reads", 2, "", ""},
     {CommandName::kExtract, "extract", "",
      "Take the 16 KiB image out of a 32 KiB chip or a 64 KiB read", "FILE", "FILE",
-     "The chip or read", 1},
+     "The chip or read", 1, "", ""},
+    {CommandName::kEdit, "edit", "",
+     "Change named tables of the tune by value, percent or copy, and fix the checksum in the same "
+     "run",
+     "IMAGE", "FILE", "The 16 KiB image or 32 KiB chip ('-': standard input)", 1, "EDIT",
+     "NAME=VALUE in the unit shown, NAME[ROW,COL]=VALUE, NAME[R1-R2,C1-C2] with =, +=, -= or *= "
+     "and a value or percent (5%), NAME=OTHER, NAME=FILE:OTHER, or mapN=@FILE.csv"},
 };
 
 // Each command's options in the order its help lists them. Only one command runs, so apply and
@@ -160,6 +167,10 @@ const OptionRow kOptions[] = {
      "Write the result here and leave IMAGE as it is ('-': standard output)", nullptr, "FILE",
      false, false, "a file",
      [](Invocation* run, OptionValues*, std::string v) { run->apply.output = std::move(v); }},
+    {"--output", kEdit, "FILE",
+     "Write the result here and leave IMAGE as it is ('-': standard output)", nullptr, "FILE",
+     false, false, "a file",
+     [](Invocation* run, OptionValues*, std::string v) { run->edit.output = std::move(v); }},
     {"--output", kStack, "CHIP", "The chip image to write", nullptr, "FILE", false, true, "a file",
      [](Invocation* run, OptionValues*, std::string v) { run->stack.output = std::move(v); }},
     {"--output", kExtract, "IMAGE", "The 16 KiB image to write", nullptr, "FILE", false, true,
@@ -196,6 +207,11 @@ const OptionRow kOptions[] = {
      [](Invocation* run, OptionValues*, std::string) { run->stack.force = true; }},
     {"--force", kExtract, nullptr, "Replace IMAGE if it exists", nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->extract.force = true; }},
+    {"--force", kEdit, nullptr,
+     "Edit a read the verdict judges faulty, and replace an existing --output file, a "
+     "write-protected file or a block device",
+     nullptr, "", false, false, nullptr,
+     [](Invocation* run, OptionValues*, std::string) { run->edit.force = true; }},
     {"--maps", kInspect, nullptr, "Show the six fuel maps of each image, with their RPM axis",
      nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->inspect.maps = true; }},
@@ -203,6 +219,10 @@ const OptionRow kOptions[] = {
      "Show every named table and value of each image, with its place, unit, range and confidence",
      nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->inspect.tables = true; }},
+    {"--csv", kInspect, nullptr,
+     "With --maps, write only the maps as CSV on standard output, as edit mapN=@FILE reads them",
+     nullptr, "", false, false, nullptr,
+     [](Invocation* run, OptionValues*, std::string) { run->inspect.csv = true; }},
     {"--plugin", kInfo | kApply | kVerify | kStack, "LIB",
      "Drive this plug-in library instead of the built-in one, in a process of its own", nullptr,
      "FILE", false, false, "a plug-in file",

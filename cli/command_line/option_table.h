@@ -31,6 +31,9 @@ struct CommandRow {
     const char* operandType;  // their placeholder
     const char* operandHelp;
     int operandCount;  // 1, 2, or 0 for one or more
+    // Words after the files, one or more (edit's "EDIT"), or "" for none; their help.
+    const char* trailing;
+    const char* trailingHelp;
 };
 
 // An option of one or more commands. An option that means something else for another command

@@ -12,6 +12,7 @@
 #include "command_line/invocation.h"
 #include "command_line/option_table.h"
 #include "command_line/program_words.h"
+#include "cuxsum/image/edits.h"
 #include "cuxsum/image/request.h"
 #include "cuxsum/image/text.h"
 #include "cuxsum_version.h"
@@ -40,6 +41,7 @@ struct Parser {
     std::deque<Slot> slots;  // the parser writes into them, so they never move
     std::vector<std::string> files;
     std::string file;
+    std::vector<std::string> trailing;  // the words after the files (edit's EDITs)
 };
 
 // A value's check, made while the command line is parsed, so that a bad value is a usage error
@@ -63,6 +65,11 @@ void addCommand(Parser* p, const CommandRow& listed) {
                 : command->add_option(listed.operand, p->files, listed.operandHelp);
         operand->required()->type_name(listed.operandType);
         if (listed.operandCount == 2) operand->expected(2);
+    }
+    if (listed.trailing[0] != '\0') {
+        command->add_option(listed.trailing, p->trailing, listed.trailingHelp)
+            ->required()
+            ->type_name("TEXT");
     }
     for (const OptionRow& row : optionTable()) {
         if ((row.commands & commandBit(listed.command)) == 0) continue;
@@ -258,7 +265,7 @@ Invocation readCommandLineWithParser(const Words& views) {
     const Scan scan = scanWords(words);
     run.mode = scan.json ? OutputMode::kJson : scan.quiet ? OutputMode::kQuiet : OutputMode::kText;
     // Known before anything can go wrong, so that a usage error takes the stream a run would.
-    if (scan.command == "apply") {
+    if (scan.command == "apply" || scan.command == "edit") {
         run.imageTarget = !scan.output.empty() ? scan.output : scan.standardInput ? "-" : "";
     } else if (scan.command == "stack" || scan.command == "extract") {
         run.imageTarget = scan.output;
@@ -324,6 +331,14 @@ Invocation readCommandLineWithParser(const Words& views) {
         run.usageError =
             requestRulesBroken(values.fields, values.given, values.bits, &run.apply.request);
         if (!run.usageError.empty()) return run;
+    }
+    if (run.command == CommandName::kEdit) {
+        for (const std::string& word : p.trailing) {
+            image::Edit edit;
+            run.usageError = image::parseEdit(word, &edit);
+            if (!run.usageError.empty()) return run;
+            run.edit.edits.push_back(std::move(edit));
+        }
     }
     auto files = std::make_shared<std::vector<std::string>>(std::move(p.files));
     for (const std::string& file : *files) run.files.push_back(file.c_str());

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "cuxsum/image/edits.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/request.h"
 #include "report/report.h"
@@ -44,6 +46,13 @@ struct ExtractOptions {
 struct InspectOptions {
     bool maps = false;    // the six fuel maps of each image too
     bool tables = false;  // every named table and value of each image too
+    bool csv = false;     // with maps: the maps as CSV alone on standard output
+};
+
+struct EditOptions {
+    std::vector<image::Edit> edits;  // the EDIT words, read, in the order given
+    std::string output;              // where the result goes; "" means back into the image
+    bool force = false;  // edit a read the verdict judges faulty; replace an existing --output
 };
 
 int runInfo(Report& report, const image::PluginFunctions& plugin);
@@ -56,5 +65,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
              const StackOptions& options);
 int runDiff(Report& report, const std::string& a, const std::string& b);
 int runExtract(Report& report, const std::string& file, const ExtractOptions& options);
+int runEdit(Report& report, const image::PluginFunctions& plugin, const std::string& file,
+            const EditOptions& options);
 
 }  // namespace cuxsum::cli

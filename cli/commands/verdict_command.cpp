@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
+#include "cuxsum/image/edits.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/maps.h"
 #include "cuxsum/image/records.h"
@@ -15,6 +16,7 @@
 #include "image_file.h"
 #include "report/fix_report.h"
 #include "report/recognition_json.h"
+#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -160,6 +162,29 @@ void reportTables(Report& report, const std::vector<uint8_t>& bytes,
     report.entry()["tables"] = all;
 }
 
+// inspect --maps --csv: the maps of the image the controller reads, alone on standard output
+// (the report went to the error stream), then the verdict.
+int writeMapsCsv(Report& report, const std::vector<uint8_t>& bytes,
+                 const image::Inspection& inspection, const std::string& file) {
+    const std::vector<uint8_t> image = image::imageAt(bytes, inspection.roms.front().offset);
+    const std::string csv = image::mapsCsv(image);
+    if (csv.empty()) {
+        return report.fileError(kExitUsage,
+                                "its maps are not read: " + image::readMaps(image).reason);
+    }
+    std::string error;
+    if (!files::writeStandardOutput(
+            ByteView(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()), &error)) {
+        return report.fileErrorNamed(kExitFile, error);
+    }
+    for (const std::string& line : image::verdictLines(inspection, file, report.style())) {
+        report.line(line, !inspection.ok);
+    }
+    if (inspection.ok) return kExitOk;
+    report.setFailure(image::problemSummary(inspection));
+    return kExitMismatch;
+}
+
 }  // namespace
 
 int runInspect(Report& report, const std::string& file, const InspectOptions& options) {
@@ -186,6 +211,7 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
     const image::Inspection inspection = image::inspect(bytes);
     record(report, inspection, file);
     report.resultLineShown();
+    if (options.csv) return writeMapsCsv(report, bytes, inspection, file);
     // --quiet keeps the verdict and its fix commands, and only when something is wrong.
     if (report.mode() == OutputMode::kText) {
         const std::vector<std::string> lines =
