@@ -270,8 +270,8 @@ std::string makeEdit(const Edit& e, const std::vector<EditFile>& files, std::vec
         }
     }
     if (single) {
-        done->line =
-            e.text + ": " + storedText(t, before) + " -> " + storedText(t, stored[0]) + from;
+        done->line = e.text + ": " + storedText(t, before) + " -> " + storedText(t, stored[0]) +
+                     (e.operand == EditOperand::kNumber ? from : "," + from);
     } else {
         done->line = e.text + ": " + std::to_string(done->cells) + " values" + from + ", " +
                      std::to_string(done->changed) + " changed";
