@@ -129,7 +129,7 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
 
     for (const image::EditDone& done : outcome.done) report.line(done.line);
     const std::vector<uint8_t> after(c.after().begin(), c.after().end());
-    const std::string nameAfter = inPlace ? file + " (edited)" : target;
+    const std::string nameAfter = inPlace || target == file ? file + " (edited)" : target;
     const image::FileComparison comparison = image::compareFiles(asRead, after);
     if (report.entryWanted()) report.entry()["comparison"] = fileComparisonJson(comparison);
     for (const std::string& line : image::fileComparisonLines(comparison, file, nameAfter)) {
