@@ -80,7 +80,11 @@ std::string ratioText(Ratio r) {
     // Asked values are shown as written: whole, or with the decimals they need.
     const int64_t whole = r.num / r.den;
     if (whole * r.den == r.num) return std::to_string(whole);
-    return std::to_string(static_cast<double>(r.num) / static_cast<double>(r.den));
+    // Three decimals, the most a number in an edit has, without the zeros after the last digit.
+    std::string text = std::to_string(static_cast<double>(r.num) / static_cast<double>(r.den));
+    text.resize(text.find('.') + 4);
+    while (text.back() == '0') text.pop_back();
+    return text;
 }
 
 std::string unitSuffix(TableUnit unit) {
