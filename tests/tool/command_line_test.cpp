@@ -103,6 +103,12 @@ TEST(CommandLine, MistakesAreUsageErrorsThatNameTheOption) {
         {"apply a.bin --start 010 --method 0 --end 1 --store 2", "--start: '010'",
          OutputMode::kText},
         {"apply a.bin --layout rom32", "'rom32' is not a layout", OutputMode::kText},
+        {"edit a.bin", "EDIT is required", OutputMode::kText},
+        {"edit a.bin map7=1 --json", "'map7' names no table; near names: map0", OutputMode::kJson},
+        {"edit a.bin map2[9,0]=1", "map2 has rows 0-7", OutputMode::kText},
+        {"inspect a.bin --csv", "--csv goes with --maps", OutputMode::kText},
+        {"inspect a.bin --maps --csv --json", "--csv and --json exclude", OutputMode::kJson},
+        {"inspect a.bin b.bin --maps --csv", "--csv takes one IMAGE", OutputMode::kText},
     };
     for (const Case& c : cases) {
         const Invocation run = readCommandLine(wordsOf(c.line));
@@ -203,6 +209,22 @@ TEST(CommandLine, ReadsTheCommandItsFilesAndOptions) {
         const Invocation run = readCommandLine(wordsOf("verify -- a.bin --"));
         ASSERT_EQ(run.usageError, "");
         EXPECT_EQ(run.files, (Words{"a.bin", "--"}));
+    }
+    {
+        // edit's image, then its edits in order; the report leaves the image's stream for
+        // standard output when the result goes there.
+        const Invocation run = readCommandLine(
+            wordsOf("edit a.bin map1.rev_limit=5800 map2[3-5,4-9]+=5% --output - --force"));
+        ASSERT_EQ(run.usageError, "");
+        EXPECT_EQ(run.command, CommandName::kEdit);
+        EXPECT_EQ(run.files, (Words{"a.bin"}));
+        ASSERT_EQ(run.edit.edits.size(), 2u);
+        EXPECT_EQ(run.edit.edits[0].name, "map1.rev_limit");
+        EXPECT_EQ(run.edit.edits[1].lastColumn, 9);
+        EXPECT_TRUE(run.edit.edits[1].percent);
+        EXPECT_EQ(run.edit.output, "-");
+        EXPECT_TRUE(run.edit.force);
+        EXPECT_EQ(run.imageTarget, "-");
     }
     {
         // A command's other name runs the command, which the report names as it is.
