@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string>& words, const char* between) {
 }
 
 // A text inside single quotes, for either shell.
-std::string quoted(const std::string& text) {
+std::string singleQuoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
@@ -50,9 +50,8 @@ std::string described(const char* help) {
 
 std::string bashWords() {
     std::ostringstream out;
-    std::vector<std::string> commands, names, withFiles;
+    std::vector<std::string> names, withFiles;
     for (const CommandRow& command : commandTable()) {
-        commands.push_back(command.name);
         for (const std::string& name : namesOf(command)) {
             names.push_back(name);
             if (command.operand[0] != '\0') withFiles.push_back(name);
@@ -60,8 +59,7 @@ std::string bashWords() {
     }
     out << "# The words offered, made from the tool's table of options when it is built.\n"
         << "_cuxsum_words() {\n  case $1 in\n"
-        << "    commands) echo \"" << joined(commands, " ") << "\" ;;\n"
-        << "    # Every name a command answers to.\n"
+        << "    # Every name a command answers to, its other names too.\n"
         << "    names) echo \"" << joined(names, " ") << "\" ;;\n"
         << "    # Before a command, and with a bare list of files (which inspects them).\n"
         << "    top) echo \"--help --version\" ;;\n";
@@ -85,11 +83,11 @@ std::string bashWords() {
         for (const CommandRow& command : commandTable()) {
             if (!takes(option, command)) continue;
             for (const std::string& name : namesOf(command)) {
-                labels.push_back(quoted(name + " " + option.name));
+                labels.push_back(singleQuoted(name + " " + option.name));
             }
         }
         const std::string offered = option.offered[0] != '\0' ? option.offered : "NONE";
-        out << "    " << joined(labels, " | ") << ") echo " << quoted(offered) << " ;;\n";
+        out << "    " << joined(labels, " | ") << ") echo " << singleQuoted(offered) << " ;;\n";
     }
     out << "    *) return 1 ;;\n  esac\n}";
     return out.str();
@@ -104,25 +102,41 @@ std::string zshSpec(const OptionRow& option) {
         description += c;
     }
     if (option.placeholder == nullptr)
-        return quoted(std::string(option.name) + "[" + description + "]");
+        return singleQuoted(std::string(option.name) + "[" + description + "]");
     // A value with nothing to offer shows only its placeholder.
     const std::string offered = option.offered;
     const std::string action = offered.empty()     ? ""
                                : offered == "FILE" ? ":_files"
                                                    : ":(" + offered + ")";
-    return quoted(std::string(option.name) + "=[" + description + "]:" + option.placeholder +
-                  action);
+    return singleQuoted(std::string(option.name) + "=[" + description + "]:" + option.placeholder +
+                        action);
 }
 
 std::string zshWords() {
     std::ostringstream out;
     out << "# The words offered, made from the tool's table of options when it is built: the\n"
-        << "# commands, the other names they answer to, and each command's options.\n"
+        << "# commands under every name they answer to, the command each other name stands for,\n"
+        << "# each command's files (\"*:image\": any number, \":dump\": one, \"\": none) and its\n"
+        << "# options.\n"
         << "local -a subcommands=(\n";
     for (const CommandRow& command : commandTable()) {
-        out << "  " << quoted(std::string(command.name) + ":" + described(command.help)) << "\n";
+        for (const std::string& name : namesOf(command)) {
+            out << "  " << singleQuoted(name + ":" + described(command.help)) << "\n";
+        }
     }
-    out << ")\nlocal -A aliases=(";
+    out << ")\nlocal -A operands=(";
+    std::vector<std::string> operands;
+    for (const CommandRow& command : commandTable()) {
+        std::string spec;
+        if (command.operand[0] != '\0') {
+            spec = command.operandCount == 1 ? ":" : "*:";
+            for (const char* c = command.operand; *c != '\0'; ++c) {
+                spec += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            }
+        }
+        operands.push_back(std::string(command.name) + " " + singleQuoted(spec));
+    }
+    out << joined(operands, " ") << ")\nlocal -A aliases=(";
     std::vector<std::string> aliases;
     for (const CommandRow& command : commandTable()) {
         if (command.alias[0] != '\0')

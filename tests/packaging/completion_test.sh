@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# completion_test.sh: the bash and zsh completion offer exactly the commands, each command's
-# options and the layout names that the tool's help names, and complete option values and files
-# as a user's Tab does. bash loads the completion the way bash-completion does on the first Tab;
-# zsh runs interactively on a terminal of its own.
+# completion_test.sh: the bash and zsh completion offer exactly the commands (under every name),
+# each command's options and the layout names that the tool's help names, and complete option
+# values and files as a user's Tab does. bash loads the completion the way bash-completion does on
+# the first Tab, and again with cuxsum's script alone, without bash-completion; zsh runs
+# interactively on a terminal of its own. Then an interactive bash on a terminal, in both ways,
+# shows the line as a Tab leaves it: file names quoted, values after "=" completed.
 # Usage: completion_test.sh BASH_COMPLETION ZSH_COMPLETION TOOL
 set -euo pipefail
-bash_file=$1 zsh_file=$2 tool=$3
+bash_file=$(realpath "$1") zsh_file=$2 tool=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,15 +26,21 @@ cp "$bash_file" "$work/bash/completions/cuxsum"
 cp "$zsh_file" "$work/zsh/_cuxsum"
 
 # Each shell completes the lines on standard input in FOLDER and prints "LINE<TAB>MATCHES", the
-# matches sorted and separated by blanks.
+# matches sorted and separated by blanks. "bash" loads the completion through bash-completion,
+# "plain" sources cuxsum's script in a bash without bash-completion.
+helpers=/usr/share/bash-completion/bash_completion
 complete_bash() {
-  [ -r /usr/share/bash-completion/bash_completion ] ||
-    { echo "FAIL: bash-completion is not installed" >&2; return 1; }
+  [ -r "$helpers" ] || { echo "FAIL: bash-completion is not installed" >&2; return 1; }
+  bash_lines "$1" "source $helpers && __load_completion cuxsum"
+}
+complete_plain() {
+  bash_lines "$1" "source $(printf %q "$bash_file")"
+}
+bash_lines() {  # FOLDER LOAD
   BASH_COMPLETION_USER_DIR=$work/bash bash --norc --noprofile -c '
-    source /usr/share/bash-completion/bash_completion
     cd "$1"
-    __load_completion cuxsum && function=$(complete -p cuxsum | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
-    [ -n "${function:-}" ] || { echo "FAIL: bash-completion loads no completion for cuxsum" >&2; exit 1; }
+    eval "$2" && function=$(complete -p cuxsum | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+    [ -n "${function:-}" ] || { echo "FAIL: \"$2\" sets no completion for cuxsum" >&2; exit 1; }
     while IFS= read -r line; do
       # The words as readline splits them for completion: at blanks, and around "=".
       read -ra COMP_WORDS <<<"${line//=/ = }"
@@ -41,7 +49,7 @@ complete_bash() {
       COMPREPLY=()
       "$function" cuxsum "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
       printf "%s\t%s\n" "$line" "$(printf "%s\n" "${COMPREPLY[@]}" | sort -u | paste -sd " ")"
-    done' bash "$1"
+    done' bash "$1" "$2"
 }
 complete_zsh() {
   command -v zsh >/dev/null || { echo "FAIL: zsh is not installed" >&2; return 1; }
@@ -65,12 +73,13 @@ same_words() {
 
 words=$("$here/tool_words.sh" "$tool")
 commands=$(awk '$1 == "command" { print $3 }' <<<"$words" | sort)
+names=$(awk '$1 == "command" || $1 == "alias" { print $3 }' <<<"$words" | sort)
 layouts=$(awk '$1 == "layout" { print $3 }' <<<"$words" | sort)
 long_options() { awk -v c="$1" '$1 == "option" && $2 == c && $3 ~ /^--/ { print $3 }' <<<"$words" | sort; }
 
 # The lists: each against the tool's help, in an empty folder so that no file is offered.
 list_lines=("cuxsum " "cuxsum --" "cuxsum apply --layout " "cuxsum verify --layout=")
-for command in $commands; do list_lines+=("cuxsum $command --"); done
+for name in $names; do list_lines+=("cuxsum $name --"); done
 
 # Option values and files: LINE|BASH OFFERS|ZSH OFFERS, where "=" is what bash offers. A line
 # whose last word is complete ends in a blank, as the user typed it.
@@ -80,6 +89,11 @@ cases=(
   'cuxsum verify --bits |16 32 8|='
   'cuxsum apply --method |0 1|='
   'cuxsum apply --layout=ch|chip32|='
+  'cuxsum verify --bits=1|16|='
+  'cuxsum stack dump.bin --half=|lower upper|='
+  'cuxsum apply --plugin=m|maps|='
+  'cuxsum apply --quiet=||='
+  'cuxsum comp|compare|='
   'cuxsum apply --start ||='
   'cuxsum s|sample.bin stack|='
   'cuxsum apply d|dump.bin|='
@@ -98,21 +112,22 @@ cases=(
 case_lines=()
 for row in "${cases[@]}"; do case_lines+=("${row%%|*}"); done
 
-for shell in bash zsh; do
+for shell in bash plain zsh; do
   listed=$(printf '%s\n' "${list_lines[@]}" | "complete_$shell" "$work/empty") || {
     failures=$((failures + 1))
     continue
   }
-  same_words "$shell" "cuxsum " "$(matches "$listed" "cuxsum ")" "$commands" "cuxsum --help"
+  same_words "$shell" "cuxsum " "$(matches "$listed" "cuxsum ")" "$names" "cuxsum --help"
   same_words "$shell" "cuxsum --" "$(matches "$listed" "cuxsum --" long)" "$(long_options -)" \
     "cuxsum --help"
   for line in "cuxsum apply --layout " "cuxsum verify --layout="; do
     same_words "$shell" "$line" "$(matches "$listed" "$line")" "$layouts" \
       "the refusal of an unknown layout"
   done
-  for command in $commands; do
-    same_words "$shell" "cuxsum $command --" "$(matches "$listed" "cuxsum $command --" long)" \
-      "$(long_options "$command")" "cuxsum $command --help"
+  for name in $names; do
+    command=$(awk -v n="$name" '$1 == "alias" && $3 == n { print $2 }' <<<"$words")
+    same_words "$shell" "cuxsum $name --" "$(matches "$listed" "cuxsum $name --" long)" \
+      "$(long_options "${command:-$name}")" "cuxsum ${command:-$name} --help"
   done
 
   completed=$(printf '%s\n' "${case_lines[@]}" | "complete_$shell" "$work/files") || {
@@ -129,5 +144,40 @@ for shell in bash zsh; do
   done
 done
 
+# What a Tab leaves on the line of an interactive bash, with bash-completion and without it:
+# LINE|THE LINE AFTER TAB. A name with a blank or a quote stays one word, quoted; a folder gets its
+# slash; a word after "=" is completed in place.
+mkdir -p "$work/typed/tunes"
+touch "$work/typed/my tune.bin" "$work/typed/tune.bin" "$work/typed/it's.bin"
+typed=(
+  'cuxsum apply my|cuxsum apply my\ tune.bin '
+  'cuxsum apply "my|cuxsum apply "my tune.bin" '
+  'cuxsum apply my\ t|cuxsum apply my\ tune.bin '
+  "cuxsum verify it|cuxsum verify it\\'s.bin "
+  'cuxsum apply tunes|cuxsum apply tunes/'
+  'cuxsum stack tune.bin --output my|cuxsum stack tune.bin --output my\ tune.bin '
+  'cuxsum comp|cuxsum compare '
+  'cuxsum apply --layout=c|cuxsum apply --layout=chip32 '
+  'cuxsum stack tune.bin --half=l|cuxsum stack tune.bin --half=lower '
+)
+typed_lines=()
+for row in "${typed[@]}"; do typed_lines+=("${row%%|*}"); done
+for mode in bash plain; do
+  load=()
+  [ "$mode" = bash ] && load=("$helpers")
+  left=$(printf '%s\n' "${typed_lines[@]}" |
+    zsh -f "$here/bash_readline.zsh" "$bash_file" "$work/typed" "${load[@]}") || {
+    failures=$((failures + 1))
+    continue
+  }
+  for i in "${!typed[@]}"; do
+    expected=${typed[i]#*|}
+    got=$(awk -F '\t' -v line="${typed_lines[i]}" '$1 == line { print $2 }' <<<"$left")
+    [ "$got" = "$expected" ] ||
+      fail "$mode: a Tab after \"${typed_lines[i]}\" leaves \"$got\", expected \"$expected\""
+  done
+done
+
 [ "$failures" -eq 0 ] || exit 1
-echo "bash and zsh complete ${#list_lines[@]} lists and ${#cases[@]} cases as the tool's help says"
+echo "bash (with and without bash-completion) and zsh complete ${#list_lines[@]} lists and" \
+  "${#cases[@]} cases as the tool's help says; a Tab in bash leaves ${#typed[@]} lines as typed"

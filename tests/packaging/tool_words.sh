@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tool_words.sh: the words the tool's own help names, one "KIND COMMAND WORD" a line: its commands
-# ("command - inspect"), each command's options and the tool's own before any command
+# ("command - inspect"), the other names they answer to ("alias diff compare"), each command's options and the tool's own before any command
 # ("option apply --layout NAME", with the value's placeholder when it takes one; "option -
 # --version"), its layout names ("layout - rom16") and exit codes ("exit - 2"). The manual page and the completion are checked against these.
 # Usage: tool_words.sh TOOL
@@ -20,9 +20,15 @@ option_names() {
 }
 
 help=$("$tool" --help)
-commands=$(awk '/^Subcommands:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
-                section && /^  [a-z]/ { sub(/,$/, "", $1); print $1 }' <<<"$help")
+# "  diff, compare   Compare ...": the command, then the other names it answers to.
+names=$(awk '/^Subcommands:/ { section = 1; next } section && /^[^ ]/ { section = 0 }
+             section && /^  [a-z]/ {
+               for (i = 1; i <= NF && $i ~ /,$/; i++) { sub(/,$/, "", $i); printf "%s ", $i }
+               print $i
+             }' <<<"$help")
+commands=$(awk '{ print $1 }' <<<"$names")
 [ -n "$commands" ] || { echo "$tool --help lists no commands" >&2; exit 1; }
+awk '{ for (i = 2; i <= NF; i++) print "alias " $1 " " $i }' <<<"$names"
 option_names <<<"$help" | sed 's/^/option - /'
 for command in $commands; do
   echo "command - $command"
