@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string gDllPath;  // from the command line: the DLL under test, never found by search
+std::string gDllPath;   // from the command line: the DLL under test, never found by search
+std::string gToolPath;  // and the tool built with it
 
 class Host : public ::testing::Test {
   protected:
@@ -118,19 +119,30 @@ TEST_F(Host, CalculatesBothMethodsAndReportsAFailure) {
     EXPECT_STREQ(cut, "Region en");
 }
 
-// What Windows shows in the file's properties comes from its version resource.
-TEST(HostFile, CarriesItsVersionResource) {
+// What Windows shows in a file's properties comes from its version resource: the DLL's and the
+// tool's name the same product, version and copyright (LICENSE's line), each its own file.
+struct ShippedFile {
+    const char* name;
+    const std::string* path;
+    DWORD fileType;
+};
+
+class VersionResource : public ::testing::TestWithParam<ShippedFile> {};
+
+TEST_P(VersionResource, NamesTheProductVersionAndCopyright) {
+    const ShippedFile& file = GetParam();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(gDllPath.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
+    const DWORD size = GetFileVersionInfoSizeA(file.path->c_str(), &ignored);
+    ASSERT_GT(size, 0u) << *file.path << " has no version resource";
     std::vector<char> data(size);
-    ASSERT_TRUE(GetFileVersionInfoA(gDllPath.c_str(), 0, size, data.data()));
+    ASSERT_TRUE(GetFileVersionInfoA(file.path->c_str(), 0, size, data.data()));
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00020000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwFileType, file.fileType);
     const auto text = [&](const char* key) {
         char* value = nullptr;
         UINT valueLength = 0;
@@ -144,18 +156,27 @@ TEST(HostFile, CarriesItsVersionResource) {
     EXPECT_EQ(text("ProductName"), cuxsum::test::kExpectedName);
     EXPECT_EQ(text("FileVersion"), "2.0.0.0");
     EXPECT_EQ(text("ProductVersion"), "2.0.0.0");
-    EXPECT_EQ(text("OriginalFilename"), "cuxsum.dll");
+    EXPECT_EQ(text("OriginalFilename"), file.name);
+    EXPECT_EQ(text("LegalCopyright"), CUXSUM_EXPECTED_COPYRIGHT);
     EXPECT_NE(text("FileDescription"), "<missing>");
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedFiles, VersionResource,
+                         ::testing::Values(ShippedFile{"cuxsum.dll", &gDllPath, VFT_DLL},
+                                           ShippedFile{"cuxsum.exe", &gToolPath, VFT_APP}),
+                         [](const ::testing::TestParamInfo<ShippedFile>& info) {
+                             return info.param.fileType == VFT_DLL ? "Dll" : "Tool";
+                         });
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PATH-TO-cuxsum.dll\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PATH-TO-cuxsum.dll PATH-TO-cuxsum.exe\n", argv[0]);
         return 2;
     }
     gDllPath = argv[1];
+    gToolPath = argv[2];
     return RUN_ALL_TESTS();
 }
