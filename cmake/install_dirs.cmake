@@ -6,6 +6,16 @@ if(WIN32)
   set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and the DLL")
   set(CMAKE_INSTALL_LIBDIR . CACHE PATH "Libraries")
   set(CMAKE_INSTALL_DOCDIR . CACHE PATH "Texts for the user")
+elseif(CMAKE_LIBRARY_ARCHITECTURE)
+  # The library in the multiarch folder (lib/x86_64-linux-gnu), where Debian keeps each
+  # architecture's libraries apart and the loader looks, under /usr and /usr/local alike.
+  # GNUInstallDirs picks it only for the prefix /usr; a tree configured before gets it once.
+  if(NOT DEFINED CACHE{CUXSUM_MULTIARCH_LIBDIR} AND (NOT CMAKE_INSTALL_LIBDIR OR CMAKE_INSTALL_LIBDIR
+                                                                                  STREQUAL "lib"))
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+        CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})" FORCE)
+  endif()
+  set(CUXSUM_MULTIARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR} CACHE INTERNAL "The library folder once chosen")
 endif()
 include(GNUInstallDirs)
 

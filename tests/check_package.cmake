@@ -1,25 +1,53 @@
-# check_package.cmake: builds the ZIP and checks that it holds what a Windows user needs.
+# check_package.cmake: builds the ZIP and checks that it holds what a Windows user needs, and
+# that it is reproducible: dated by SOURCE_DATE_EPOCH, and the same bytes when built again after
+# the files it packs got new times.
 # Run with -DBINARY_DIR=<build tree> -DOBJDUMP=<objdump> -DPACKAGE_NAME=<zip stem>
 # -DSOURCE_DIR=<source tree> -DSHIPPED=<file names of the binaries the notices test checks, with
 # ":" between them>.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE ":" ";" SHIPPED "${SHIPPED}")
-execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BINARY_DIR}/CPackConfig.cmake
-                WORKING_DIRECTORY ${BINARY_DIR} RESULT_VARIABLE packed OUTPUT_QUIET)
-if(NOT packed EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${packed}")
-endif()
-
 set(zip ${BINARY_DIR}/${PACKAGE_NAME}.zip)
 set(unpacked ${BINARY_DIR}/package-check)
-file(REMOVE_RECURSE ${unpacked})
-file(MAKE_DIRECTORY ${unpacked})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${unpacked}
-                RESULT_VARIABLE extracted)
-if(NOT extracted EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${zip}")
-endif()
 set(folder ${unpacked}/${PACKAGE_NAME})
+# The ZIP's times are UTC; unpacking reads them in the zone of the one who unpacks.
+set(ENV{TZ} UTC0)
+
+function(build_zip)
+  execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BINARY_DIR}/CPackConfig.cmake
+                  WORKING_DIRECTORY ${BINARY_DIR} RESULT_VARIABLE packed OUTPUT_QUIET)
+  if(NOT packed EQUAL 0)
+    message(FATAL_ERROR "cpack failed: ${packed}")
+  endif()
+  file(REMOVE_RECURSE ${unpacked})
+  file(MAKE_DIRECTORY ${unpacked})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${unpacked}
+                  RESULT_VARIABLE extracted)
+  if(NOT extracted EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${zip}")
+  endif()
+endfunction()
+
+set(ENV{SOURCE_DATE_EPOCH} 1700000000)
+build_zip()
+file(GLOB_RECURSE dated ${folder}/*)
+foreach(file IN LISTS dated)
+  file(TIMESTAMP ${file} time "%Y-%m-%d %H:%M:%S" UTC)
+  if(NOT time STREQUAL "2023-11-14 22:13:20")
+    message(FATAL_ERROR "with SOURCE_DATE_EPOCH=1700000000, ${file} in ${zip} is dated ${time}")
+  endif()
+endforeach()
+unset(ENV{SOURCE_DATE_EPOCH})
+build_zip()
+file(SHA256 ${zip} first)
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+file(GLOB packed_files ${BINARY_DIR}/bin/cuxsum.exe ${BINARY_DIR}/bin/cuxsum.dll
+     ${BINARY_DIR}/packaging/windows/*.txt)
+file(TOUCH ${packed_files})
+build_zip()
+file(SHA256 ${zip} second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "two builds of ${zip} differ")
+endif()
 
 # Every text has Windows line ends, so that any Notepad shows its lines.
 file(GLOB texts ${folder}/*.txt)
@@ -100,4 +128,5 @@ foreach(binary cuxsum.dll cuxsum.exe)
     endif()
   endforeach()
 endforeach()
-message(STATUS "${zip}: ${members}, stripped, both binaries with their version resources")
+message(STATUS "${zip}: reproducible; ${members}, stripped, both binaries with their version "
+               "resources")

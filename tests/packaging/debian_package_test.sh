@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # debian_package_test.sh: builds the Debian package and checks it as Debian and a user would:
-# lintian finds no error (and every warning it gives is one the README lists), the control fields
-# and the dependencies are those of the binaries inside, the files are where they belong with the
-# licence and the notices in the copyright file; then the package is installed into a throwaway
-# root with dpkg, its tool, plug-in, manual page and completion are used from there, and it is
-# removed again without a trace.
-# Usage: debian_package_test.sh BUILD_DIR PACKAGE_FILE VERSION 'SHIPPED:...' SOURCE_DIR
+# lintian (pedantic) finds no error (and every warning it gives is one the README lists), the
+# control fields and the dependencies are those of the binaries inside, the files are where they
+# belong, the binaries hardened, the copyright file machine-readable with the licences and the
+# versions of what the binaries hold; two builds of the package are the same bytes, dated by the
+# changelog or SOURCE_DATE_EPOCH; then the package is installed into a throwaway root with dpkg,
+# its tool, plug-in, manual page and completion are used from there, and it is removed again
+# without a trace.
+# Usage: debian_package_test.sh BUILD_DIR PACKAGE_FILE VERSION 'SHIPPED:...' SOURCE_DIR HOMEPAGE
 #   SHIPPED: the file names of the binaries whose notices the notices test checks.
 set -euo pipefail
-build_dir=$1 package=$1/$2 version=$3 shipped=$4 source_dir=$5
+build_dir=$1 package=$1/$2 version=$3 shipped=$4 source_dir=$5 homepage=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,19 +19,46 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-for program in cpack lintian dpkg-deb dpkg-parsechangelog man; do
+for program in cpack lintian dpkg-deb dpkg-parsechangelog dpkg-architecture hardening-check man; do
   command -v "$program" >/dev/null ||
     { echo "FAIL: $program is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 done
 
-rm -f "$package"
-(cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake) >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
-[ -f "$package" ] || { echo "FAIL: cpack made no $package" >&2; exit 1; }
+build_package() {
+  rm -f "$package"
+  (cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake) >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
+  [ -f "$package" ] || { echo "FAIL: cpack made no $package" >&2; exit 1; }
+}
+# The times of the package's files, as "YYYY-MM-DD HH:MM:SS" in UTC, one a line, sorted.
+member_times() {
+  dpkg-deb --fsys-tarfile "$1" | TZ=UTC0 tar -tv --full-time | awk '{ print $4, $5 }' | sort -u
+}
 
-# lintian: no error; each warning left is named in the README's list, and each listed one is
-# still given.
-lintian_output=$(lintian --fail-on error "$package" 2>&1) || fail "lintian finds errors"
+# Reproducible: every file is dated by SOURCE_DATE_EPOCH when it is set, by the changelog's latest
+# entry when not, and a second build, after the files it packs got new times, is the same bytes.
+SOURCE_DATE_EPOCH=1700000000 build_package
+times=$(member_times "$package")
+[ "$times" = "2023-11-14 22:13:20" ] ||
+  fail "with SOURCE_DATE_EPOCH=1700000000 the package's files are dated: $times"
+changelog_date=$(TZ=UTC0 date -d "@$(dpkg-parsechangelog --file "$source_dir/packaging/debian/changelog" \
+  --show-field Timestamp)" '+%Y-%m-%d %H:%M:%S')
+build_package
+times=$(member_times "$package")
+[ "$times" = "$changelog_date" ] ||
+  fail "the package's files are dated $times, not by the changelog's latest entry ($changelog_date)"
+cp "$package" "$work/first.deb"
+sleep 1
+find "$build_dir/bin" "$build_dir/packaging" -maxdepth 2 -type f \
+  \( -name 'cuxsum' -o -name 'libcuxsum.so*' -o -name '*.gz' -o -name copyright -o -name '_cuxsum' \
+  -o -name 'cuxsum.bash' \) -exec touch {} +
+build_package
+cmp -s "$work/first.deb" "$package" ||
+  fail "two builds of the package differ: $(cmp "$work/first.deb" "$package" 2>&1 || true)"
+
+# lintian, pedantic: no error; each warning left is named in the README's list, and each listed
+# one is still given.
+lintian_output=$(lintian --pedantic --fail-on error "$package" 2>&1) || fail "lintian finds errors"
 echo "$lintian_output"
 listed=$(awk '/^### .*[Ll]intian/ { inside = 1; next } /^#/ { inside = 0 }
               inside && /^- `[a-z0-9-]+`/ { split($2, tag, "`"); print tag[2] }' \
@@ -47,6 +76,7 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Package)" = cuxsum ] || fail "the package is named $(field Package), not cuxsum"
 [ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version), not $version"
 [ "$(field Architecture)" = amd64 ] || fail "the package is for $(field Architecture), not amd64"
+[ "$(field Homepage)" = "$homepage" ] || fail "the package's home page is '$(field Homepage)', not $homepage"
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "the description has no extended text: $description"
 
@@ -54,15 +84,17 @@ tree=$work/tree
 dpkg-deb --extract "$package" "$tree"
 
 # Exactly these files, so that nothing lands elsewhere under the prefix.
+# The library in the multiarch folder; the docs over 4 KiB compressed, as Debian asks.
 major=${version%%.*}
+lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected=$(sort <<EOF
 usr/bin/cuxsum
 usr/include/cuxsum.h
-usr/lib/libcuxsum.so -> libcuxsum.so.$major
-usr/lib/libcuxsum.so.$major -> libcuxsum.so.$version
-usr/lib/libcuxsum.so.$version
+$lib/libcuxsum.so -> libcuxsum.so.$major
+$lib/libcuxsum.so.$major -> libcuxsum.so.$version
+$lib/libcuxsum.so.$version
 usr/share/bash-completion/completions/cuxsum
-usr/share/doc/cuxsum/README.md
+usr/share/doc/cuxsum/README.md.gz
 usr/share/doc/cuxsum/changelog.gz
 usr/share/doc/cuxsum/copyright
 usr/share/man/man1/cuxsum.1.gz
@@ -90,10 +122,10 @@ done < <(find "$tree" -type f)
 
 # The library's SONAME, and the dependencies: every library a binary needs comes from a package
 # that the package depends on.
-soname=$(objdump -p "$tree/usr/lib/libcuxsum.so.$version" | awk '$1 == "SONAME" { print $2 }')
+soname=$(objdump -p "$tree/$lib/libcuxsum.so.$version" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libcuxsum.so.$major" ] || fail "libcuxsum.so.$version has the SONAME '$soname'"
 depends=" $(field Depends | sed -E 's/ \([^)]*\)//g; s/,/ /g') "
-for binary in "$tree/usr/bin/cuxsum" "$tree/usr/lib/libcuxsum.so.$version"; do
+for binary in "$tree/usr/bin/cuxsum" "$tree/$lib/libcuxsum.so.$version"; do
   for library in $(ldd "$binary" | grep -oE '/[^ ]+'); do
     owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null) ||
       { fail "${binary##*/} needs $library, which no installed package holds"; continue; }
@@ -103,15 +135,50 @@ for binary in "$tree/usr/bin/cuxsum" "$tree/usr/lib/libcuxsum.so.$version"; do
   done
 done
 
-# The copyright file: the licence, then every notice; the changelog of this version.
-{
-  printf 'cuxsum is under the MIT licence:\n\n'
-  cat "$source_dir/LICENSE"
-  printf '\n\n'
-  cat "$source_dir/THIRD-PARTY-NOTICES"
-} >"$work/copyright"
-cmp -s "$work/copyright" "$tree/usr/share/doc/cuxsum/copyright" ||
-  fail "usr/share/doc/cuxsum/copyright is not LICENSE followed by THIRD-PARTY-NOTICES"
+# The tool is linked to the system's C++ run time, whose security updates then reach it.
+ldd "$tree/usr/bin/cuxsum" | grep -q 'libstdc++\.so\.6 ' ||
+  fail "usr/bin/cuxsum does not use the system's libstdc++: $(ldd "$tree/usr/bin/cuxsum")"
+
+# Hardened as Debian's flags make binaries, but for branch marking, which Debian 12's start
+# files lack; the library calls no C function whose size its compiler knows, so there is nothing
+# to fortify.
+hardening-check --nocfprotection "$tree/usr/bin/cuxsum" >"$work/hardening.log" 2>&1 &&
+  hardening-check --nocfprotection --nofortify "$tree/$lib/libcuxsum.so.$version" \
+    >>"$work/hardening.log" 2>&1 || fail "hardening-check finds flags missing: $(cat "$work/hardening.log")"
+
+# The copyright file, in Debian's machine-readable format: a paragraph for cuxsum and for each
+# piece the binaries hold, with the version the build compiled in, and none for the pieces that
+# only the Windows binaries hold; each licence named has its text, which is the licence file's
+# or the notice's.
+copyright=$tree/usr/share/doc/cuxsum/copyright
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file has no Format line of the machine-readable format: $(head -1 "$copyright")"
+cli11_version=$(sed -n 's/^#define CLI11_VERSION "\(.*\)"/\1/p' "$build_dir/third_party/CLI/Version.hpp")
+json_version=$(cat "$build_dir"/third_party/nlohmann/json.hpp "$build_dir"/third_party/nlohmann/detail/abi_macros.hpp \
+  2>/dev/null | sed -n 's/^#define NLOHMANN_JSON_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\).*/\2/p' | paste -sd .)
+for piece in "CLI11 $cli11_version," "nlohmann-json $json_version," "libstdc++ and libgcc"; do
+  grep -qF "$piece" "$copyright" || fail "the copyright file does not name $piece"
+done
+for piece in winpthreads MinGW; do
+  if grep -qi "$piece" "$copyright"; then
+    fail "the copyright file names $piece, which the package does not hold"
+  fi
+done
+# A stand-alone licence paragraph's text: its lines without the leading blank, " ." as an empty
+# line.
+licence_text() {
+  awk -v name="License: $1" 'previous == "" && $0 == name { inside = 1; next }
+    inside && !/^ / { exit } inside { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+    { previous = $0 }' "$copyright"
+}
+while IFS= read -r licence; do
+  [ -n "$(licence_text "$licence")" ] || fail "the copyright file names $licence but has no text for it"
+done < <(sed -n 's/^License: //p' "$copyright" | sort -u)
+cmp -s <(licence_text Expat) <(sed '1,/^Copyright/d' "$source_dir/LICENSE" | sed '/./,$!d') ||
+  fail "the copyright file's Expat text is not LICENSE's"
+cmp -s <(licence_text BSD-3-clause) <(awk '$0 == "CLI11" { s = 1 } s && /^Redistribution/ { p = 1 }
+    p && /^-+$/ { exit } p' "$source_dir/THIRD-PARTY-NOTICES" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}') ||
+  fail "the copyright file's BSD-3-clause text is not CLI11's notice"
 gzip -dc "$tree/usr/share/doc/cuxsum/changelog.gz" >"$work/changelog"
 logged=$(dpkg-parsechangelog --file "$work/changelog" --show-field Version)
 [ "$logged" = "$version" ] ||
@@ -138,7 +205,7 @@ status=0
 [ "$status" -eq 1 ] || fail "the installed tool's inspect of the unfixed sample exits $status, not 1"
 "$tool" apply --quiet "$work/sample.bin" && "$tool" verify --quiet "$work/sample.bin" ||
   fail "the installed tool cannot fix the sample"
-"$tool" info --plugin "$root/usr/lib/libcuxsum.so.$major" >/dev/null ||
+"$tool" info --plugin "$root/$lib/libcuxsum.so.$major" >/dev/null ||
   fail "the installed tool cannot load the installed plug-in"
 
 page=$(MANPATH=$root/usr/share/man MANWIDTH=80 man cuxsum 2>&1) || fail "man cuxsum fails: $page"
@@ -158,4 +225,5 @@ left=$(cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' -not -path 
 [ -z "$left" ] || fail "removing the package leaves: $left"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$package: lintian finds no error; installs, runs, shows its page, completes and goes again"
+echo "$package: reproducible, lintian finds no error; installs, runs, shows its page, completes" \
+  "and goes again"

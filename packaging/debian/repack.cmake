@@ -1,7 +1,10 @@
-# ldconfig_trigger.cmake: run by CPack after it builds the Debian package: replaces the ldconfig
-# calls that CPack writes into postinst and postrm with the ldconfig trigger that Debian asks
-# for, so that the package has no maintainer scripts at all.
+# repack.cmake: run by CPack after it builds the Debian package. Replaces the ldconfig calls that
+# CPack writes into postinst and postrm with the ldconfig trigger that Debian asks for, so that
+# the package has no maintainer scripts at all, and packs the tree again reproducibly: every
+# file's time the source's date, owners root, members in order (dpkg-deb sorts them), one
+# compressor thread, the ar members dated too.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../source_date.cmake)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
@@ -24,7 +27,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
   endforeach()
   file(WRITE ${tree}/DEBIAN/triggers "activate-noawait ldconfig\n")
-  execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package}
+  cuxsum_date_files(${tree})
+  execute_process(COMMAND dpkg-deb --root-owner-group --threads-max=1 --build ${tree} ${package}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${tree})
 endforeach()
