@@ -5,15 +5,21 @@
 #
 #   bench/tool.sh [TOOL]        # TOOL defaults to build/native/bin/cuxsum
 #
+# Beside TOOL, which links the C++ run time in, the build has the tool that installs and goes
+# into the Debian package, linked to the system's libstdc++ (system-runtime/cuxsum): its start-up
+# is timed too.
+#
 # Every file lives in a temporary folder (under TMPDIR) that is removed at the end. The files
 # are read once before the timing, so that each contender reads from the page cache.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 tool=$(realpath "${1:-build/native/bin/cuxsum}")
-# The bare open, read, close and sum loop built beside the tool.
+# The bare open, read, close and sum loop built beside the tool, and the installed tool's build.
 bare=$(dirname "$tool")/cuxsum_bare_file_loop
 [ -x "$bare" ] || { echo "tool.sh: no bare loop at $bare" >&2; exit 2; }
+system_tool=$(dirname "$tool")/system-runtime/cuxsum
+[ -x "$system_tool" ] || { echo "tool.sh: no tool linked to the system's C++ run time at $system_tool" >&2; exit 2; }
 [ -x "$tool" ] || { echo "tool.sh: no tool at $tool" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "tool.sh: needs hyperfine (apt-get install hyperfine)" >&2; exit 2; }
 
@@ -26,7 +32,7 @@ big=$((1 << 30))
 # The whole of a 1 GiB image as one method-0 region, its checksum in the last byte.
 big_request=(--method 0 --start 0 --end $((big - 1)) --store $((big - 1)) --bits 8)
 
-echo "tool: $tool"
+echo "tool: $tool (and $system_tool)"
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) processors"
 echo
 
@@ -63,26 +69,34 @@ print(f"medians: {medians[0] * 1e3:.3f} ms and {medians[1] * 1e3:.3f} ms, ratio 
 
 # Runs of a millisecond drift with the machine: the two commands take turns, round after round,
 # and the ratio is that of the medians.
-echo "== one 16 KiB image: verify against sha256sum, taking turns"
-python3 - "$tool" <<'TURNS'
+# The start-up of both links of the tool: the C++ run time linked in (TOOL) and linked to the
+# system's (the installed tool, the Debian package's).
+echo "== one 16 KiB image: verify, both links of the tool, against sha256sum, taking turns"
+python3 - "$tool" "$system_tool" <<'TURNS'
 import os, statistics, subprocess, sys, time
-commands = [[sys.argv[1], "verify", "sample.bin"], ["sha256sum", "sample.bin"]]
-times = [[], []]
+names = ["cuxsum", "cuxsum (system C++ run time)", "sha256sum"]
+commands = [[sys.argv[1], "verify", "sample.bin"], [sys.argv[2], "verify", "sample.bin"],
+            ["sha256sum", "sample.bin"]]
+times = [[] for _ in commands]
 null = os.open("/dev/null", os.O_WRONLY)
 for round in range(3000):
-    for i in (0, 1) if round % 2 else (1, 0):
+    order = range(len(commands)) if round % 2 else reversed(range(len(commands)))
+    for i in order:
         start = time.perf_counter()
         pid = os.posix_spawnp(commands[i][0], commands[i], os.environ,
                               file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
         os.waitpid(pid, 0)
         times[i].append(time.perf_counter() - start)
 medians = [statistics.median(t) for t in times]
-print(f"3000 rounds: cuxsum {medians[0] * 1e3:.3f} ms, sha256sum {medians[1] * 1e3:.3f} ms, "
-      f"ratio of the medians {medians[0] / medians[1]:.2f}")
+print("3000 rounds: " + ", ".join(f"{n} {m * 1e3:.3f} ms" for n, m in zip(names, medians)))
+print(f"ratios of the medians to sha256sum's: {medians[0] / medians[2]:.2f} (run time linked in), "
+      f"{medians[1] / medians[2]:.2f} (system's)")
 TURNS
 echo
 echo "== one 16 KiB image: verify against sha256sum"
 run -N --runs 1000 "$tool verify sample.bin" "sha256sum sample.bin"
+echo "== one 16 KiB image: verify, the tool linked to the system's C++ run time, against sha256sum"
+run -N --runs 1000 "$system_tool verify sample.bin" "sha256sum sample.bin"
 
 echo "== $files images of 16 KiB: verify against cat of the same files"
 run --runs 10 "$tool verify --jobs 1 many/*" "cat many/*"

@@ -46,10 +46,12 @@ The package holds the cuxsum tool, its manual page and bash and zsh
 completion, and the checksum plug-in as the shared library libcuxsum.so.2
 with its C header, for hosts that load it.]=])
   # The dependencies are those of the binaries as linked, found by dpkg-shlibdeps; the shlibs
-  # file lets packages linked with libcuxsum.so.2 depend on this one.
+  # and symbols files let packages linked with libcuxsum.so.2 depend on this one, the symbols
+  # file on the version that brought each entry point.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/symbols)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # CPack calls ldconfig from maintainer scripts where Debian wants a trigger; this mends it,
   # and packs the package again reproducibly.

@@ -15,14 +15,17 @@ demo_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 # programs; emscripten (which needs node-acorn) for the browser page, and Chromium with its
 # driver and Selenium to test it in a real browser; attr and acl, with which the tool's tests give
 # files extended attributes and ACLs; for the Debian package, dpkg-dev (dpkg-shlibdeps finds its
-# dependencies, dpkg-parsechangelog reads its changelog) with file, and lintian to check it;
-# man-db to read the manual page; bash-completion and zsh, whose completion is tested; dosfstools,
+# dependencies, dpkg-parsechangelog reads its changelog) with file, lintian to check it and
+# devscripts for hardening-check, which reads its binaries' hardening; zip, with which the Windows
+# ZIP is packed reproducibly; man-db to read the manual page; bash-completion and zsh, whose
+# completion is tested (zsh also types into an interactive bash for it); dosfstools,
 # whose mkfs.vfat makes the FAT filesystem of the file-safety suite; crasm, which assembles the
 # factory tunes from a firmware disassembly checkout when one is given.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest git gcc-multilib g++-multilib
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 clang-format srecord
   clang libclang-rt-dev valgrind libc6-dbg:i386 emscripten node-acorn chromium chromium-driver
-  python3-selenium attr acl dpkg-dev file lintian man-db bash-completion zsh dosfstools crasm)
+  python3-selenium attr acl dpkg-dev file lintian devscripts zip man-db bash-completion zsh
+  dosfstools crasm)
 
 case "$job" in
   demo) wanted=("${demo_packages[@]}") ;;

@@ -124,6 +124,13 @@ done < <(find "$tree" -type f)
 # that the package depends on.
 soname=$(objdump -p "$tree/$lib/libcuxsum.so.$version" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libcuxsum.so.$major" ] || fail "libcuxsum.so.$version has the SONAME '$soname'"
+# The symbols file names exactly the entry points the library exports.
+exported=$(nm -D --defined-only "$tree/$lib/libcuxsum.so.$version" | awk '{ print $3 }' | sort)
+dpkg-deb --ctrl-tarfile "$package" | tar -xOf - ./symbols >"$work/symbols" ||
+  fail "the package has no symbols file"
+listed=$(sed -n 's/^ \([A-Za-z_0-9]*\)@Base .*/\1/p' "$work/symbols" | sort)
+[ "$listed" = "$exported" ] ||
+  fail "the symbols file lists $(echo $listed), the library exports $(echo $exported)"
 depends=" $(field Depends | sed -E 's/ \([^)]*\)//g; s/,/ /g') "
 for binary in "$tree/usr/bin/cuxsum" "$tree/$lib/libcuxsum.so.$version"; do
   for library in $(ldd "$binary" | grep -oE '/[^ ]+'); do
