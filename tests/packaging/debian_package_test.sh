@@ -6,7 +6,8 @@
 # versions of what the binaries hold; two builds of the package are the same bytes, dated by the
 # changelog or SOURCE_DATE_EPOCH; then the package is installed into a throwaway root with dpkg,
 # its tool, plug-in, manual page and completion are used from there, and it is removed again
-# without a trace.
+# without a trace. Last, the zsh completion and the library of the package and of a user's
+# install under /usr/local are where this system's zsh and loader look.
 # Usage: debian_package_test.sh BUILD_DIR PACKAGE_FILE VERSION 'SHIPPED:...' SOURCE_DIR HOMEPAGE
 #   SHIPPED: the file names of the binaries whose notices the notices test checks.
 set -euo pipefail
@@ -225,6 +226,22 @@ XDG_DATA_DIRS=$root/usr/share bash --norc --noprofile -c '
     complete -p cuxsum' >/dev/null 2>&1 || fail "bash-completion does not load the installed completion"
 zsh -f -c "fpath=($root/usr/share/zsh/vendor-completions \$fpath); autoload -Uz compinit
   compinit -u -D; [[ \${_comps[cuxsum]} == _cuxsum ]]" || fail "zsh does not find the installed completion"
+
+# The package under /usr and a user's install under /usr/local put the zsh function in a folder
+# that this system's zsh searches as it comes, and the library in one that the loader searches.
+DESTDIR=$work/local cmake --install "$build_dir" --prefix /usr/local >"$work/local.log" 2>&1 ||
+  { cat "$work/local.log" >&2; fail "cmake --install under /usr/local fails"; }
+zsh_folders=$(zsh -f -c 'print -l $fpath')
+loader_folders=$(cat /etc/ld.so.conf.d/*.conf 2>/dev/null | grep '^/' || true)
+searched() {  # TOP NAME FOLDERS WHO: the folder of NAME under TOP is one of FOLDERS
+  local folder
+  folder=$(cd "$1" && find . -name "$2" -printf '%h\n' | sed 's|^\.||')
+  grep -qxF -- "$folder" <<<"$3" || fail "$2 goes into ${folder:-nowhere}, where $4 does not look"
+}
+for top in "$tree" "$work/local"; do
+  searched "$top" _cuxsum "$zsh_folders" zsh
+  searched "$top" "libcuxsum.so.$major" "$loader_folders" "the loader"
+done
 
 "${dpkg_root[@]}" --purge cuxsum >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log" >&2; fail "dpkg cannot remove the package"; }
