@@ -56,6 +56,7 @@ with its C header, for hosts that load it.]=])
   # CPack calls ldconfig from maintainer scripts where Debian wants a trigger; this mends it,
   # and packs the package again reproducibly.
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/repack.cmake)
+  set(CPACK_CUXSUM_OBJCOPY ${CMAKE_OBJCOPY})
 else()
   set(CUXSUM_PACKAGE_GENERATOR TGZ)
 endif()

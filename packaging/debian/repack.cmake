@@ -1,6 +1,8 @@
 # repack.cmake: run by CPack after it builds the Debian package. Replaces the ldconfig calls that
 # CPack writes into postinst and postrm with the ldconfig trigger that Debian asks for, so that
-# the package has no maintainer scripts at all, and packs the tree again reproducibly: every
+# the package has no maintainer scripts at all; takes out of the binaries the .comment section
+# that CPack's strip leaves (the compiler's name, which Debian's strip removes), with the
+# md5sums made anew; and packs the tree again reproducibly: every
 # file's time the source's date, owners root, members in order (dpkg-deb sorts them), one
 # compressor thread, the ar members dated too.
 cmake_minimum_required(VERSION 3.25)
@@ -27,6 +29,19 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
   endforeach()
   file(WRITE ${tree}/DEBIAN/triggers "activate-noawait ldconfig\n")
+  file(STRINGS ${tree}/DEBIAN/md5sums sums)
+  set(new_sums "")
+  foreach(line IN LISTS sums)
+    string(REGEX REPLACE "^[0-9a-f]+  " "" path "${line}")
+    file(READ ${tree}/${path} magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+      execute_process(COMMAND ${CPACK_CUXSUM_OBJCOPY} --remove-section=.comment ${tree}/${path}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    file(MD5 ${tree}/${path} sum)
+    string(APPEND new_sums "${sum}  ${path}\n")
+  endforeach()
+  file(WRITE ${tree}/DEBIAN/md5sums "${new_sums}")
   cuxsum_date_files(${tree})
   execute_process(COMMAND dpkg-deb --root-owner-group --threads-max=1 --build ${tree} ${package}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

@@ -204,6 +204,9 @@ dpkg_root=(dpkg "--root=$root" "--log=$work/dpkg.log" --force-depends)
   { cat "$work/install.log" >&2; echo "FAIL: dpkg cannot install the package" >&2; exit 1; }
 "${dpkg_root[@]}" --status cuxsum | grep -qx 'Status: install ok installed' ||
   fail "dpkg does not list cuxsum as installed"
+# Every installed file matches the package's md5sums.
+verified=$("${dpkg_root[@]}" --verify cuxsum 2>&1) && [ -z "$verified" ] ||
+  fail "dpkg --verify finds installed files that differ from the package's md5sums: $verified"
 
 tool=$root/usr/bin/cuxsum
 [ "$("$tool" --version)" = "cuxsum $version" ] || fail "the installed tool says: $("$tool" --version)"
