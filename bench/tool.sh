@@ -19,7 +19,8 @@ tool=$(realpath "${1:-build/native/bin/cuxsum}")
 bare=$(dirname "$tool")/cuxsum_bare_file_loop
 [ -x "$bare" ] || { echo "tool.sh: no bare loop at $bare" >&2; exit 2; }
 system_tool=$(dirname "$tool")/system-runtime/cuxsum
-[ -x "$system_tool" ] || { echo "tool.sh: no tool linked to the system's C++ run time at $system_tool" >&2; exit 2; }
+[ -x "$system_tool" ] ||
+  { echo "tool.sh: no tool linked to the system's C++ run time at $system_tool" >&2; exit 2; }
 [ -x "$tool" ] || { echo "tool.sh: no tool at $tool" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "tool.sh: needs hyperfine (apt-get install hyperfine)" >&2; exit 2; }
 

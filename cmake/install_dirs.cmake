@@ -10,12 +10,12 @@ elseif(CMAKE_LIBRARY_ARCHITECTURE)
   # The library in the multiarch folder (lib/x86_64-linux-gnu), where Debian keeps each
   # architecture's libraries apart and the loader looks, under /usr and /usr/local alike.
   # GNUInstallDirs picks it only for the prefix /usr; a tree configured before gets it once.
-  if(NOT DEFINED CACHE{CUXSUM_MULTIARCH_LIBDIR} AND (NOT CMAKE_INSTALL_LIBDIR OR CMAKE_INSTALL_LIBDIR
-                                                                                  STREQUAL "lib"))
+  if(NOT DEFINED CACHE{CUXSUM_MULTIARCH_LIBDIR}
+     AND (NOT CMAKE_INSTALL_LIBDIR OR CMAKE_INSTALL_LIBDIR STREQUAL "lib"))
     set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
         CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})" FORCE)
   endif()
-  set(CUXSUM_MULTIARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR} CACHE INTERNAL "The library folder once chosen")
+  set(CUXSUM_MULTIARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR} CACHE INTERNAL "The library folder chosen")
 endif()
 include(GNUInstallDirs)
 

@@ -3,7 +3,8 @@
 # (CLI11 and nlohmann-json in the tool, the GCC run-time code in both), with the version this
 # build compiled in. The texts come from LICENSE and THIRD-PARTY-NOTICES; the pieces that only
 # the Windows binaries hold have no place here.
-# cuxsum_debian_copyright(OUTPUT): call after CUXSUM_CLI11_INCLUDE and CUXSUM_JSON_INCLUDE are found.
+# cuxsum_debian_copyright(OUTPUT): call once CUXSUM_CLI11_INCLUDE and CUXSUM_JSON_INCLUDE are
+# found.
 
 # The version a header states in `#define NAME "1.2.3"` or in three MAJOR, MINOR and PATCH macros.
 function(cuxsum_header_version out)
