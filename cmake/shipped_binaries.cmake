@@ -15,10 +15,14 @@ foreach(target IN LISTS CUXSUM_SHIPPED_TARGETS)
   endif()
 endforeach()
 
-# The import library is for linkers, not for the host: it stays out of the package.
+# Each file belongs to a component, which on Linux is a Debian package of its own: the tool
+# ("tool", the cuxsum package), the plug-in under its SONAME ("library", libcuxsum2) and what
+# building with it takes, the header and the libcuxsum.so link ("devel", libcuxsum-dev). The
+# import library is for linkers, not for the host: it stays out of the ZIP.
 install(TARGETS cuxsum
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT devel
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel EXCLUDE_FROM_ALL)
-install(TARGETS ${CUXSUM_INSTALLED_TOOL} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/cuxsum.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ${CUXSUM_INSTALLED_TOOL} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(FILES ${PROJECT_SOURCE_DIR}/include/cuxsum.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT devel)

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# debian_package_test.sh: builds the Debian package and checks it as Debian and a user would:
-# lintian (pedantic) finds no error (and every warning it gives is one the README lists), the
-# control fields and the dependencies are those of the binaries inside, the files are where they
-# belong, the binaries hardened, the copyright file machine-readable with the licences and the
-# versions of what the binaries hold; two builds of the package are the same bytes, dated by the
-# changelog or SOURCE_DATE_EPOCH; then the package is installed into a throwaway root with dpkg,
-# its tool, plug-in, manual page and completion are used from there, and it is removed again
-# without a trace. Last, the zsh completion and the library of the package and of a user's
-# install under /usr/local are where this system's zsh and loader look.
-# Usage: debian_package_test.sh BUILD_DIR PACKAGE_FILE VERSION 'SHIPPED:...' SOURCE_DIR HOMEPAGE
+# debian_package_test.sh: builds the Debian packages, the tool (cuxsum), the library
+# (libcuxsum2) and its development files (libcuxsum-dev), and checks them as Debian and a user
+# would: lintian (pedantic) finds no error (and every warning it gives is one the README lists),
+# the control fields and the dependencies are those of the binaries inside, the files are where
+# they belong, the binaries hardened, the copyright files machine-readable with the licences and
+# the versions of what the binaries hold; two builds of the packages are the same bytes, dated by
+# the changelog or SOURCE_DATE_EPOCH; then the packages are installed into a throwaway root with
+# dpkg, the tool, plug-in, manual page and completion are used from there, and they are removed
+# again without a trace. Last, the zsh completion and the library of the packages and of a
+# user's install under /usr/local are where this system's zsh and loader look.
+# Usage: debian_package_test.sh BUILD_DIR 'PACKAGE_FILE:...' VERSION 'SHIPPED:...' SOURCE_DIR
+#        HOMEPAGE
+#   PACKAGE_FILE: the tool's package first, then the library's and the development files'.
 #   SHIPPED: the file names of the binaries whose notices the notices test checks.
 set -euo pipefail
-build_dir=$1 package=$1/$2 version=$3 shipped=$4 source_dir=$5 homepage=$6
+build_dir=$1 version=$3 shipped=$4 source_dir=$5 homepage=$6
+IFS=: read -ra package_files <<<"$2"
+packages=("${package_files[@]/#/$build_dir/}")
+names=("${package_files[@]%%_*}")
+tool_package=${names[0]} library_package=${names[1]} devel_package=${names[2]}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,41 +32,48 @@ for program in cpack lintian dpkg-deb dpkg-parsechangelog dpkg-architecture hard
     { echo "FAIL: $program is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 done
 
-build_package() {
-  rm -f "$package"
+build_packages() {
+  rm -f "${packages[@]}"
   (cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake) >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
-  [ -f "$package" ] || { echo "FAIL: cpack made no $package" >&2; exit 1; }
+    { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the packages" >&2; exit 1; }
+  for package in "${packages[@]}"; do
+    [ -f "$package" ] || { echo "FAIL: cpack made no $package" >&2; exit 1; }
+  done
 }
-# The times of the package's files, as "YYYY-MM-DD HH:MM:SS" in UTC, one a line, sorted.
+# The times of the packages' files, as "YYYY-MM-DD HH:MM:SS" in UTC, one a line, sorted.
 member_times() {
-  dpkg-deb --fsys-tarfile "$1" | TZ=UTC0 tar -tv --full-time | awk '{ print $4, $5 }' | sort -u
+  for package in "${packages[@]}"; do
+    dpkg-deb --fsys-tarfile "$package" | TZ=UTC0 tar -tv --full-time | awk '{ print $4, $5 }'
+  done | sort -u
 }
 
 # Reproducible: every file is dated by SOURCE_DATE_EPOCH when it is set, by the changelog's latest
 # entry when not, and a second build, after the files it packs got new times, is the same bytes.
-SOURCE_DATE_EPOCH=1700000000 build_package
-times=$(member_times "$package")
+SOURCE_DATE_EPOCH=1700000000 build_packages
+times=$(member_times)
 [ "$times" = "2023-11-14 22:13:20" ] ||
-  fail "with SOURCE_DATE_EPOCH=1700000000 the package's files are dated: $times"
+  fail "with SOURCE_DATE_EPOCH=1700000000 the packages' files are dated: $times"
 changelog_date=$(TZ=UTC0 date -d "@$(dpkg-parsechangelog --file "$source_dir/packaging/debian/changelog" \
   --show-field Timestamp)" '+%Y-%m-%d %H:%M:%S')
-build_package
-times=$(member_times "$package")
+build_packages
+times=$(member_times)
 [ "$times" = "$changelog_date" ] ||
-  fail "the package's files are dated $times, not by the changelog's latest entry ($changelog_date)"
-cp "$package" "$work/first.deb"
+  fail "the packages' files are dated $times, not by the changelog's latest entry ($changelog_date)"
+mkdir "$work/first"
+cp "${packages[@]}" "$work/first/"
 sleep 1
 find "$build_dir/bin" "$build_dir/packaging" -maxdepth 2 -type f \
   \( -name 'cuxsum' -o -name 'libcuxsum.so*' -o -name '*.gz' -o -name copyright -o -name '_cuxsum' \
   -o -name 'cuxsum.bash' \) -exec touch {} +
-build_package
-cmp -s "$work/first.deb" "$package" ||
-  fail "two builds of the package differ: $(cmp "$work/first.deb" "$package" 2>&1 || true)"
+build_packages
+for package in "${packages[@]}"; do
+  cmp -s "$work/first/${package##*/}" "$package" ||
+    fail "two builds of ${package##*/} differ: $(cmp "$work/first/${package##*/}" "$package" 2>&1 || true)"
+done
 
 # lintian, pedantic: no error; each warning left is named in the README's list, and each listed
 # one is still given.
-lintian_output=$(lintian --pedantic --fail-on error "$package" 2>&1) || fail "lintian finds errors"
+lintian_output=$(lintian --pedantic --fail-on error "${packages[@]}" 2>&1) || fail "lintian finds errors"
 echo "$lintian_output"
 listed=$(awk '/^### .*[Ll]intian/ { inside = 1; next } /^#/ { inside = 0 }
               inside && /^- `[a-z0-9-]+`/ { split($2, tag, "`"); print tag[2] }' \
@@ -72,44 +86,74 @@ for tag in $(comm -13 <(echo "$warned") <(echo "$listed")); do
   fail "the README lists lintian's warning $tag, which lintian no longer gives"
 done
 
-# The control fields.
-field() { dpkg-deb --field "$package" "$1"; }
-[ "$(field Package)" = cuxsum ] || fail "the package is named $(field Package), not cuxsum"
-[ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version), not $version"
-[ "$(field Architecture)" = amd64 ] || fail "the package is for $(field Architecture), not amd64"
-[ "$(field Homepage)" = "$homepage" ] || fail "the package's home page is '$(field Homepage)', not $homepage"
-description=$(field Description)
-[ "$(wc -l <<<"$description")" -ge 3 ] || fail "the description has no extended text: $description"
+# The control fields: the library's packages can be installed for several architectures at
+# once, the tool's cannot; each has a summary of its own and an extended description.
+field() { dpkg-deb --field "${packages[$1]}" "$2"; }
+summaries=""
+for i in "${!packages[@]}"; do
+  name=${names[i]}
+  [ "$(field "$i" Package)" = "$name" ] || fail "${package_files[i]} is named $(field "$i" Package)"
+  [ "$(field "$i" Version)" = "$version" ] || fail "$name's version is $(field "$i" Version), not $version"
+  [ "$(field "$i" Architecture)" = amd64 ] || fail "$name is for $(field "$i" Architecture), not amd64"
+  [ "$(field "$i" Homepage)" = "$homepage" ] ||
+    fail "$name's home page is '$(field "$i" Homepage)', not $homepage"
+  description=$(field "$i" Description)
+  [ "$(wc -l <<<"$description")" -ge 3 ] || fail "$name's description has no extended text: $description"
+  summaries+=$(head -1 <<<"$description")$'\n'
+  multi_arch=same
+  [ "$name" = "$tool_package" ] && multi_arch=no  # as dpkg reads a package without the field
+  [ "$(field "$i" Multi-Arch)" = "$multi_arch" ] ||
+    fail "$name's Multi-Arch field is '$(field "$i" Multi-Arch)', not '$multi_arch'"
+done
+[ "$(sort -u <<<"$summaries" | grep -c .)" -eq "${#packages[@]}" ] ||
+  fail "two packages have the same summary: $summaries"
+[ "$(field 2 Depends)" = "$library_package (= $version)" ] ||
+  fail "$devel_package depends on '$(field 2 Depends)', not on $library_package of its version"
 
+# All three unpacked into one tree; each file's package is remembered.
 tree=$work/tree
-dpkg-deb --extract "$package" "$tree"
+declare -A package_of=()
+for i in "${!packages[@]}"; do
+  dpkg-deb --extract "${packages[i]}" "$tree"
+  while read -r path; do
+    package_of[$path]=${names[i]}
+  done < <(dpkg-deb --fsys-tarfile "${packages[i]}" | tar -t | sed 's|^\./||' | grep -v '/$' | grep .)
+done
 
 # Exactly these files, so that nothing lands elsewhere under the prefix.
 # The library in the multiarch folder; the docs over 4 KiB compressed, as Debian asks.
 major=${version%%.*}
 lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected=$(sort <<EOF
-usr/bin/cuxsum
-usr/include/cuxsum.h
-$lib/libcuxsum.so -> libcuxsum.so.$major
-$lib/libcuxsum.so.$major -> libcuxsum.so.$version
-$lib/libcuxsum.so.$version
-usr/share/bash-completion/completions/cuxsum
-usr/share/doc/cuxsum/README.md.gz
-usr/share/doc/cuxsum/changelog.gz
-usr/share/doc/cuxsum/copyright
-usr/share/man/man1/cuxsum.1.gz
-usr/share/zsh/vendor-completions/_cuxsum
+$tool_package usr/bin/cuxsum
+$devel_package usr/include/cuxsum.h
+$devel_package $lib/libcuxsum.so -> libcuxsum.so.$major
+$library_package $lib/libcuxsum.so.$major -> libcuxsum.so.$version
+$library_package $lib/libcuxsum.so.$version
+$tool_package usr/share/bash-completion/completions/cuxsum
+$tool_package usr/share/doc/cuxsum/README.md.gz
+$tool_package usr/share/doc/cuxsum/changelog.gz
+$tool_package usr/share/doc/cuxsum/copyright
+$library_package usr/share/doc/$library_package/changelog.gz
+$library_package usr/share/doc/$library_package/copyright
+$devel_package usr/share/doc/$devel_package/changelog.gz
+$devel_package usr/share/doc/$devel_package/copyright
+$tool_package usr/share/man/man1/cuxsum.1.gz
+$tool_package usr/share/zsh/vendor-completions/_cuxsum
 EOF
 )
 files=$(cd "$tree" && find . \( -type f -o -type l \) -printf '%P\n' | while read -r path; do
-  if [ -L "$path" ]; then echo "$path -> $(readlink "$path")"; else echo "$path"; fi
+  if [ -L "$path" ]; then
+    echo "${package_of[$path]:-?} $path -> $(readlink "$path")"
+  else
+    echo "${package_of[$path]:-?} $path"
+  fi
 done | sort)
 for path in $(comm -13 <(echo "$files") <(echo "$expected") | tr ' ' '#'); do
-  fail "the package lacks ${path//#/ }"
+  fail "the packages lack (package, file) ${path//#/ }"
 done
 for path in $(comm -23 <(echo "$files") <(echo "$expected") | tr ' ' '#'); do
-  fail "the package holds ${path//#/ }, which does not belong in it"
+  fail "the packages hold (package, file) ${path//#/ }, which does not belong there"
 done
 
 # The binaries are those whose link the notices test reads.
@@ -127,19 +171,21 @@ soname=$(objdump -p "$tree/$lib/libcuxsum.so.$version" | awk '$1 == "SONAME" { p
 [ "$soname" = "libcuxsum.so.$major" ] || fail "libcuxsum.so.$version has the SONAME '$soname'"
 # The symbols file names exactly the entry points the library exports.
 exported=$(nm -D --defined-only "$tree/$lib/libcuxsum.so.$version" | awk '{ print $3 }' | sort)
-dpkg-deb --ctrl-tarfile "$package" | tar -xOf - ./symbols >"$work/symbols" ||
-  fail "the package has no symbols file"
+dpkg-deb --ctrl-tarfile "${packages[1]}" | tar -xOf - ./symbols >"$work/symbols" ||
+  fail "$library_package has no symbols file"
 listed=$(sed -n 's/^ \([A-Za-z_0-9]*\)@Base .*/\1/p' "$work/symbols" | sort)
 [ "$listed" = "$exported" ] ||
   fail "the symbols file lists $(echo $listed), the library exports $(echo $exported)"
-depends=" $(field Depends | sed -E 's/ \([^)]*\)//g; s/,/ /g') "
-for binary in "$tree/usr/bin/cuxsum" "$tree/$lib/libcuxsum.so.$version"; do
+for i in 0 1; do
+  depends=" $(field "$i" Depends | sed -E 's/ \([^)]*\)//g; s/,/ /g') "
+  binary=$tree/usr/bin/cuxsum
+  [ "$i" -eq 1 ] && binary=$tree/$lib/libcuxsum.so.$version
   for library in $(ldd "$binary" | grep -oE '/[^ ]+'); do
     owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null) ||
       { fail "${binary##*/} needs $library, which no installed package holds"; continue; }
     owner=${owner%%: *}
     [[ $depends == *" ${owner%%:*} "* ]] ||
-      fail "${binary##*/} needs $library from ${owner%%:*}, but the package depends on:$depends"
+      fail "${binary##*/} needs $library from ${owner%%:*}, but ${names[i]} depends on:$depends"
   done
 done
 
@@ -159,11 +205,17 @@ hardening-check --nocfprotection "$tree/usr/bin/cuxsum" >"$work/hardening.log" 2
 # only the Windows binaries hold; each licence named has its text, which is the licence file's
 # or the notice's.
 copyright=$tree/usr/share/doc/cuxsum/copyright
+for name in "$library_package" "$devel_package"; do
+  cmp -s "$copyright" "$tree/usr/share/doc/$name/copyright" ||
+    fail "$name's copyright file is not the same as $tool_package's"
+  cmp -s "$tree/usr/share/doc/cuxsum/changelog.gz" "$tree/usr/share/doc/$name/changelog.gz" ||
+    fail "$name's changelog is not the same as $tool_package's"
+done
 [ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   fail "the copyright file has no Format line of the machine-readable format: $(head -1 "$copyright")"
 cli11_version=$(sed -n 's/^#define CLI11_VERSION "\(.*\)"/\1/p' "$build_dir/third_party/CLI/Version.hpp")
-json_version=$(cat "$build_dir"/third_party/nlohmann/json.hpp "$build_dir"/third_party/nlohmann/detail/abi_macros.hpp \
-  2>/dev/null | sed -n 's/^#define NLOHMANN_JSON_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\).*/\2/p' | paste -sd .)
+json_version=$(cd "$build_dir/third_party/nlohmann" && { cat json.hpp detail/abi_macros.hpp 2>/dev/null || true; } |
+  sed -n 's/^#define NLOHMANN_JSON_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\).*/\2/p' | paste -sd .)
 for piece in "CLI11 $cli11_version," "nlohmann-json $json_version," "libstdc++ and libgcc"; do
   grep -qF "$piece" "$copyright" || fail "the copyright file does not name $piece"
 done
@@ -200,13 +252,15 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
 dpkg_root=(dpkg "--root=$root" "--log=$work/dpkg.log" --force-depends)
 [ "$(id -u)" -eq 0 ] || dpkg_root+=(--force-not-root)
-"${dpkg_root[@]}" --path-include='*' --install "$package" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log" >&2; echo "FAIL: dpkg cannot install the package" >&2; exit 1; }
-"${dpkg_root[@]}" --status cuxsum | grep -qx 'Status: install ok installed' ||
-  fail "dpkg does not list cuxsum as installed"
-# Every installed file matches the package's md5sums.
-verified=$("${dpkg_root[@]}" --verify cuxsum 2>&1) && [ -z "$verified" ] ||
-  fail "dpkg --verify finds installed files that differ from the package's md5sums: $verified"
+"${dpkg_root[@]}" --path-include='*' --install "${packages[@]}" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "FAIL: dpkg cannot install the packages" >&2; exit 1; }
+for name in "${names[@]}"; do
+  "${dpkg_root[@]}" --status "$name" | grep -qx 'Status: install ok installed' ||
+    fail "dpkg does not list $name as installed"
+  # Every installed file matches the package's md5sums.
+  verified=$("${dpkg_root[@]}" --verify "$name" 2>&1) && [ -z "$verified" ] ||
+    fail "dpkg --verify finds files of $name that differ from its md5sums: $verified"
+done
 
 tool=$root/usr/bin/cuxsum
 [ "$("$tool" --version)" = "cuxsum $version" ] || fail "the installed tool says: $("$tool" --version)"
@@ -246,11 +300,11 @@ for top in "$tree" "$work/local"; do
   searched "$top" "libcuxsum.so.$major" "$loader_folders" "the loader"
 done
 
-"${dpkg_root[@]}" --purge cuxsum >"$work/remove.log" 2>&1 ||
-  { cat "$work/remove.log" >&2; fail "dpkg cannot remove the package"; }
+"${dpkg_root[@]}" --purge "${names[@]}" >"$work/remove.log" 2>&1 ||
+  { cat "$work/remove.log" >&2; fail "dpkg cannot remove the packages"; }
 left=$(cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' -not -path ./var/lib -not -path ./var)
-[ -z "$left" ] || fail "removing the package leaves: $left"
+[ -z "$left" ] || fail "removing the packages leaves: $left"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$package: reproducible, lintian finds no error; installs, runs, shows its page, completes" \
-  "and goes again"
+echo "${package_files[*]}: reproducible, lintian finds no error; install, run, show the page," \
+  "complete and go again"
