@@ -7,9 +7,9 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "cuxsum/image/compare.h"
+#include "cuxsum/image/json.h"
 #include "cuxsum/image/records.h"
 #include "image_file.h"
-#include "report/comparison_json.h"
 
 namespace cuxsum::cli {
 
@@ -26,7 +26,7 @@ int runDiff(Report& report, const std::string& a, const std::string& b) {
     if (status != kExitOk) return status;
 
     const image::FileComparison comparison = image::compareFiles(bytesA, bytesB);
-    report.entry()["comparison"] = fileComparisonJson(comparison);
+    report.entry()["comparison"] = image::fileComparisonJson(comparison);
     report.resultLineShown();
     for (const std::string& line : image::fileComparisonLines(comparison, a, b)) {
         report.line(line);

@@ -15,10 +15,10 @@
 #include "cuxsum/image/compare.h"
 #include "cuxsum/image/edits.h"
 #include "cuxsum/image/facts.h"
+#include "cuxsum/image/json.h"
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "path_facts.h"
-#include "report/comparison_json.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -52,20 +52,6 @@ int readNamedFiles(Report& report, const EditOptions& options, std::vector<image
         out->push_back(std::move(file));
     }
     return kExitOk;
-}
-
-void recordEdits(Report& report, const image::EditOutcome& outcome, uint32_t base) {
-    if (!report.entryWanted()) return;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const image::EditDone& done : outcome.done) {
-        list.push_back({{"edit", done.text},
-                        {"table", done.table},
-                        {"offset", base + done.offset},
-                        {"values", done.cells},
-                        {"changed", done.changed},
-                        {"text", done.line}});
-    }
-    report.entry()["edits"] = list;
 }
 
 }  // namespace
@@ -119,7 +105,7 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
     if (!outcome.refusal.empty()) {
         return report.fileError(kExitUsage, outcome.refusal + "; nothing written");
     }
-    recordEdits(report, outcome, offset);
+    if (report.entryWanted()) report.entry()["edits"] = image::editsJson(outcome, offset);
     // Written into the image the calls start from, then given back once they are done, as
     // apply's --tune and --ident are.
     c.bytes.write(offset, outcome.image.data(), outcome.image.size());
@@ -131,7 +117,7 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
     const std::vector<uint8_t> after(c.after().begin(), c.after().end());
     const std::string nameAfter = inPlace || target == file ? file + " (edited)" : target;
     const image::FileComparison comparison = image::compareFiles(asRead, after);
-    if (report.entryWanted()) report.entry()["comparison"] = fileComparisonJson(comparison);
+    if (report.entryWanted()) report.entry()["comparison"] = image::fileComparisonJson(comparison);
     for (const std::string& line : image::fileComparisonLines(comparison, file, nameAfter)) {
         report.line(line);
     }

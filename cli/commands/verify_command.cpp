@@ -8,13 +8,13 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "cuxsum/image/facts.h"
+#include "cuxsum/image/json.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/request.h"
 #include "cuxsum/image/run.h"
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
 #include "report/calculation_report.h"
-#include "report/recognition_json.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -74,7 +74,7 @@ void reportLowerCopy(Report& report, const Calculation& c) {
 // What the catalogue says of the image the controller reads, in a 16 KiB image or a 32 KiB chip.
 // What the catalogue says, in the one form the run prints.
 void reportRecognition(Report& report, const image::Recognition& recognition) {
-    if (report.entryWanted()) report.entry()["recognition"] = recognitionJson(recognition);
+    if (report.entryWanted()) report.entry()["recognition"] = image::recognitionJson(recognition);
     if (report.mode() == OutputMode::kText) {
         report.detail("catalogue: %s\n", image::recognitionText(recognition).c_str());
     }

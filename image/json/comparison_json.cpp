@@ -1,20 +1,18 @@
-// comparison_json.cpp: the comparison's structure as data for scripts.
-#include "report/comparison_json.h"
-#include "cuxsum/image/compare.h"
-#include "cuxsum/image/facts.h"
+// comparison_json.cpp: two images or files compared, and the images a file holds, as JSON.
+#include "cuxsum/image/json.h"
 
-namespace cuxsum::cli {
+namespace cuxsum::image {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json percentOf(bool has, double percent) {
     return has ? Json(percent) : Json();
 }
 
-Json imagesOf(const image::FileImages& f) {
+}  // namespace
+
+Json fileImagesJson(const FileImages& f) {
     return {{"size", f.size},
-            {"shape", image::fileShapeName(f.shape)},
+            {"shape", fileShapeName(f.shape)},
             {"found", f.found},
             {"reason", f.found ? Json() : Json(f.reason)},
             {"image_offset", f.imageOffset},
@@ -23,13 +21,11 @@ Json imagesOf(const image::FileImages& f) {
             {"notes", f.notes}};
 }
 
-}  // namespace
-
-Json comparisonJson(const image::ImageComparison& c) {
+Json comparisonJson(const ImageComparison& c) {
     Json maps = Json::array();
-    for (const image::MapChange& map : c.maps) {
+    for (const MapChange& map : c.maps) {
         Json cells = Json::array();
-        for (const image::CellChange& cell : map.cells) {
+        for (const CellChange& cell : map.cells) {
             cells.push_back({{"row", cell.row},
                              {"column", cell.column},
                              {"rpm", cell.rpm},
@@ -43,7 +39,7 @@ Json comparisonJson(const image::ImageComparison& c) {
             {{"map", map.map}, {"name", map.name}, {"offset", map.offset}, {"cells", cells}});
     }
     Json values = Json::array();
-    for (const image::ValueChange& value : c.values) {
+    for (const ValueChange& value : c.values) {
         Json entry = {{"name", value.name},
                       {"map", value.map < 0 ? Json() : Json(value.map)},
                       {"column", value.column < 0 ? Json() : Json(value.column)},
@@ -64,7 +60,7 @@ Json comparisonJson(const image::ImageComparison& c) {
         values.push_back(entry);
     }
     Json ranges = Json::array();
-    for (const image::ChangedRange& range : c.otherRanges) {
+    for (const ChangedRange& range : c.otherRanges) {
         ranges.push_back({{"first", range.first},
                           {"length", range.length},
                           {"within", range.within.empty() ? Json() : Json(range.within)}});
@@ -75,16 +71,18 @@ Json comparisonJson(const image::ImageComparison& c) {
             {"early_layout_a", c.earlyLayoutA},
             {"early_layout_b", c.earlyLayoutB},
             {"axes_differ", c.axesDiffer},
-            {"summary", image::comparisonSummary(c)},
+            {"summary", comparisonSummary(c)},
             {"maps", maps},
             {"values", values},
             {"other_bytes", c.otherBytes},
             {"other_ranges", ranges}};
 }
 
-Json fileComparisonJson(const image::FileComparison& f) {
-    Json out = {
-        {"a", imagesOf(f.a)}, {"b", imagesOf(f.b)}, {"comparable", f.comparable}, {"same", f.same}};
+Json fileComparisonJson(const FileComparison& f) {
+    Json out = {{"a", fileImagesJson(f.a)},
+                {"b", fileImagesJson(f.b)},
+                {"comparable", f.comparable},
+                {"same", f.same}};
     if (!f.comparable) return out;
     out["images"] = comparisonJson(f.images);
     if (f.lowersCompared) {
@@ -97,4 +95,4 @@ Json fileComparisonJson(const image::FileComparison& f) {
     return out;
 }
 
-}  // namespace cuxsum::cli
+}  // namespace cuxsum::image
