@@ -1,7 +1,9 @@
 // binding.cpp: the page's one door into the image library and the plug-in: typed arrays and
-// texts in, plain JavaScript objects out. Every judgement stays in the library; what the tool
-// also reports carries the field names of its --json output, so that page and tool agree field
-// for field. Only what the page alone shows (the picture's runs of differing bytes) is made here.
+// texts in, plain JavaScript objects out, declared in cuxsum_module.d.ts. Every judgement stays
+// in the library, and every fact the tool also reports is written by the library's json room,
+// the writer of the tool's --json, so that page and tool agree field for field. Only what the
+// page alone uses (a file's shape to write it back in, the picture's runs of differing bytes, the
+// layout table's keys) is made here; image bytes travel as Uint8Arrays.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -17,6 +19,7 @@
 #include "cuxsum/image/catalogue.h"
 #include "cuxsum/image/compare.h"
 #include "cuxsum/image/facts.h"
+#include "cuxsum/image/json.h"
 #include "cuxsum/image/maps.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/records.h"
@@ -44,31 +47,6 @@ val arrayOf(const uint8_t* data, size_t size) {
 
 val arrayOf(const std::vector<uint8_t>& bytes) {
     return arrayOf(bytes.data(), bytes.size());
-}
-
-val textsOf(const std::vector<std::string>& texts) {
-    val array = val::array();
-    for (const std::string& text : texts) array.call<void>("push", text);
-    return array;
-}
-
-template <typename T>
-val orNull(bool has, const T& value) {
-    return has ? val(value) : val::null();
-}
-
-val textOrNull(const std::string& text) {
-    return text.empty() ? val::null() : val(text);
-}
-
-val requestOf(const image::Request& request) {
-    val object = val::object();
-    object.set("method", request.method);
-    object.set("start", request.start);
-    object.set("end", request.end);
-    object.set("store", request.store);
-    object.set("bits", request.bits);
-    return object;
 }
 
 // ---- Programmer files: the shape they were read in, kept by the page and handed back to write
@@ -115,141 +93,16 @@ image::RecordShape shapeFrom(const val& object) {
     return shape;
 }
 
-// ---- What inspect reports, by the names of `cuxsum inspect --json`
+// ---- What inspect reports: the library's JSON, by the names of `cuxsum inspect --json`
 
-// What the catalogue says of an image, by the names of `recognition` in the tool's JSON.
-val recognitionOf(const image::Recognition& r) {
-    const image::CatalogueTune* tune = r.nearest;
-    const auto text = [tune](const char* value) {
-        return tune == nullptr ? val::null() : val(std::string(value));
-    };
-    val object = val::object();
-    object.set("tune", text(tune == nullptr ? "" : tune->name));
-    object.set("tune_number", text(tune == nullptr ? "" : tune->tuneNumber));
-    object.set("vehicle", text(tune == nullptr ? "" : tune->vehicle));
-    object.set("market", text(tune == nullptr ? "" : tune->market));
-    object.set("unmodified", r.unmodified);
-    val changed = val::array();
-    for (const std::string& name : image::changedRegionNames(r)) {
-        changed.call<void>("push", name);
-    }
-    object.set("changed", changed);
-    object.set("code_blocks", static_cast<double>(r.codeBlocks));
-    object.set("unmatched_code_blocks", static_cast<double>(r.unmatchedCodeBlocks));
-    object.set("text", image::recognitionText(r));
-    return object;
-}
-
-val imageFactsOf(const image::RomFacts& rom) {
-    val object = val::object();
-    object.set("offset", rom.offset);
-    object.set("sum", rom.sum);
-    object.set("sum_ok", rom.sumOk());
-    object.set("fixer", rom.fixer);
-    val tune = val::array();
-    tune.call<void>("push", rom.tune[0]);
-    tune.call<void>("push", rom.tune[1]);
-    object.set("tune_bytes", tune);
-    object.set("tune_number", orNull(rom.tuneIsBcd, rom.tuneNumber));
-    object.set("ident", rom.ident);
-    object.set("reset_vector", rom.resetVector);
-    object.set("reset_vector_in_rom", rom.resetVectorInRom);
-    object.set("blank", rom.blank);
-    object.set("looks_swapped", rom.looksSwapped);
-    object.set("plausible", rom.plausible());
-    object.set("recognition", recognitionOf(rom.recognition));
-    return object;
-}
-
-// One image's maps, as `inspect --maps --json` gives them, and whether the image is empty.
-val mapsOf(const std::vector<uint8_t>& rom, uint32_t offset) {
-    const image::ImageMaps maps = image::readMaps(rom);
-    val entry = val::object();
-    entry.set("offset", offset);
-    entry.set("read", maps.read);
-    entry.set("empty", image::isEmptyArea(rom, 0, image::kRomSize));
-    if (!maps.read) {
-        entry.set("reason", maps.reason);
-        return entry;
-    }
-    val fuel = val::array();
-    for (const image::FuelMap& map : maps.maps) {
-        val cells = val::array();
-        for (const auto& row : map.cells) {
-            val values = val::array();
-            for (uint8_t cell : row) values.call<void>("push", cell);
-            cells.call<void>("push", values);
-        }
-        val one = val::object();
-        one.set("map", map.number);
-        one.set("offset", map.offset);
-        one.set("cells", cells);
-        one.set("multiplier", map.multiplier);
-        one.set("closed_loop", map.closedLoop);
-        one.set("row_scaler", orNull(map.hasRowScaler, map.rowScaler));
-        one.set("rpm_margin", orNull(map.hasRpmMargin, map.rpmMargin));
-        one.set("rev_limit", orNull(map.hasRevLimit, map.revLimit));
-        one.set("rev_limit_rpm", orNull(map.hasRevLimit, map.revLimitRpm));
-        fuel.call<void>("push", one);
-    }
-    val axis = val::array();
-    for (const image::RpmAxisEntry& column : maps.axis) {
-        val one = val::object();
-        one.set("period", column.period);
-        one.set("rpm", column.rpm);
-        axis.call<void>("push", one);
-    }
-    entry.set("fuel_maps", fuel);
-    entry.set("rpm_axis", axis);
-    entry.set("base_idle", maps.baseIdle);
-    entry.set("map_lock", maps.mapLock);
-    entry.set("map_lock_meaning", image::mapLockMeaning(maps.mapLock));
-    // The one map the lock byte holds the controller to, or null when the resistor chooses.
-    entry.set("map_lock_selects", orNull(maps.mapLock == image::kMapLockMap5, 5));
-    return entry;
-}
-
-// Which images a file holds, by the names of `cuxsum diff --json`.
-val fileImagesOf(const image::FileImages& f) {
-    val object = val::object();
-    object.set("size", static_cast<double>(f.size));
-    object.set("shape", std::string(image::fileShapeName(f.shape)));
-    object.set("found", f.found);
-    object.set("reason", f.found ? val::null() : val(f.reason));
-    object.set("image_offset", f.imageOffset);
-    object.set("from_lower_half", f.fromLowerHalf);
-    object.set("description", f.description);
-    object.set("notes", textsOf(f.notes));
-    return object;
-}
-
-val actionOf(const image::FileAction& action) {
-    val object = val::object();
-    object.set("id", action.id);
-    object.set("label", action.label);
-    object.set("does", action.does);
-    object.set("overwrites", action.overwrites);
-    object.set("confirm", action.confirm);
-    object.set("suffix", action.suffix);
-    return object;
-}
-
-val verdictOf(const image::FileVerdict& verdict) {
-    val object = val::object();
-    object.set("right", verdict.right);
-    object.set("headline", verdict.headline);
-    object.set("details", textsOf(verdict.details));
-    val actions = val::array();
-    for (const image::FileAction& action : verdict.actions) {
-        actions.call<void>("push", actionOf(action));
-    }
-    object.set("actions", actions);
-    return object;
+// The object the library's JSON describes, made by the page's own JSON parser in one call.
+val objectOf(const image::Json& json) {
+    return val::global("JSON").call<val>("parse", image::jsonText(json, -1));
 }
 
 // The picture marks every byte where a chip's halves differ, as runs of offsets into a half.
-val differingRuns(const std::vector<uint8_t>& bytes) {
-    val runs = val::array();
+image::Json differingRuns(const std::vector<uint8_t>& bytes) {
+    image::Json runs = image::Json::array();
     if (bytes.size() != image::kChipSize) return runs;
     uint32_t offset = 0;
     while (offset < image::kRomSize) {
@@ -261,155 +114,40 @@ val differingRuns(const std::vector<uint8_t>& bytes) {
         while (offset < image::kRomSize && bytes[offset] != bytes[offset + image::kRomSize]) {
             ++offset;
         }
-        val run = val::array();
-        run.call<void>("push", first);
-        run.call<void>("push", offset - 1);
-        runs.call<void>("push", run);
+        runs.push_back({first, offset - 1});
     }
     return runs;
 }
 
-// The report of a file's bytes: inspect's facts and lines, the verdict and the actions that fit,
-// the maps of each image, and what the picture draws. `lead` comes before the lines, as the tool
-// prints a line on the format it read before its report.
-val reportOf(const std::vector<uint8_t>& bytes, const std::string& name,
-             const std::vector<std::string>& lead) {
+// The report of a file's bytes: inspect's facts, fix commands and lines, the verdict and the
+// actions that fit, the maps of each image, and what the picture draws. `lead` comes before the
+// lines, as the tool prints a line on the format it read before its report.
+image::Json reportOf(const std::vector<uint8_t>& bytes, const std::string& name,
+                     const std::vector<std::string>& lead) {
     const image::Inspection inspection = image::inspect(bytes);
-    val report = val::object();
+    image::Json report = image::inspectionJson(inspection);
+    report.update(image::fixesJson(inspection, name, image::HostStyle::kPosix));
     std::vector<std::string> lines = lead;
     // The page's report is the Linux tool's, line for line: its fix commands are a POSIX shell's.
     for (const std::string& line :
          image::inspectionLines(inspection, name, image::HostStyle::kPosix)) {
         lines.push_back(line);
     }
-    report.set("lines", textsOf(lines));
-    report.set("ok", inspection.ok);
-    report.set("size", static_cast<double>(inspection.size));
-    report.set("kind", std::string(image::fileKindName(inspection.kind)));
-    report.set("lower_half", inspection.lower == image::LowerHalf::kNone
-                                 ? val::null()
-                                 : val(std::string(image::lowerHalfName(inspection.lower))));
-    report.set("differing_bytes", inspection.differingBytes);
-    report.set("first_difference", inspection.firstDifference);
-    val images = val::array();
-    val maps = val::array();
+    report["lines"] = lines;
+    report["ok"] = inspection.ok;
+    image::Json maps = image::Json::array();
     for (const image::RomFacts& rom : inspection.roms) {
-        images.call<void>("push", imageFactsOf(rom));
-        maps.call<void>("push", mapsOf(image::imageAt(bytes, rom.offset), rom.offset));
+        maps.push_back(image::mapsJson(image::imageAt(bytes, rom.offset), rom.offset));
     }
-    report.set("images", images);
-    std::vector<std::string> problems;
-    for (const image::Problem& problem : inspection.problems) problems.push_back(problem.text);
-    report.set("problems", textsOf(problems));
-    report.set("notes", textsOf(inspection.notes));
-    // The commands as the tool's JSON lists them, one for each choice of each step.
-    std::vector<std::string> fixes;
-    for (const image::FixStep& step : inspection.fixes) {
-        for (const image::FixCommand& command : step) {
-            fixes.push_back(image::fixCommandLine(command, name, image::HostStyle::kPosix));
-        }
-    }
-    report.set("fix_commands", textsOf(fixes));
-    report.set("maps", maps);
-    report.set("file", fileImagesOf(image::locateImages(bytes)));
-    report.set("verdict", verdictOf(image::fileVerdict(bytes, inspection)));
+    report["maps"] = maps;
+    report["file"] = image::fileImagesJson(image::locateImages(bytes));
+    report["verdict"] =
+        image::verdictJson(image::fileVerdict(bytes, inspection), name, image::HostStyle::kPosix);
     if (const image::Layout* layout = image::layoutForSize(bytes.size())) {
-        val shape = val::object();
-        shape.set("name", std::string(layout->name));
-        shape.set("description", std::string(layout->description));
-        shape.set("request", requestOf(layout->request));
-        report.set("layout", shape);
+        report["layout"] = image::layoutJson(*layout);
     }
-    report.set("differing_runs", differingRuns(bytes));
+    report["differing_runs"] = differingRuns(bytes);
     return report;
-}
-
-// ---- Comparisons, by the names of `cuxsum diff --json`
-
-val comparisonOf(const image::ImageComparison& c) {
-    val maps = val::array();
-    for (const image::MapChange& map : c.maps) {
-        val cells = val::array();
-        for (const image::CellChange& cell : map.cells) {
-            val one = val::object();
-            one.set("row", cell.row);
-            one.set("column", cell.column);
-            one.set("rpm", cell.rpm);
-            one.set("rpm_b", cell.rpmB);
-            one.set("old", cell.before);
-            one.set("new", cell.after);
-            one.set("difference", cell.difference);
-            one.set("percent", orNull(cell.hasPercent, cell.percent));
-            cells.call<void>("push", one);
-        }
-        val one = val::object();
-        one.set("map", map.map);
-        one.set("name", map.name);
-        one.set("offset", map.offset);
-        one.set("cells", cells);
-        maps.call<void>("push", one);
-    }
-    val values = val::array();
-    for (const image::ValueChange& value : c.values) {
-        val one = val::object();
-        one.set("name", value.name);
-        one.set("map", orNull(value.map >= 0, value.map));
-        one.set("column", orNull(value.column >= 0, value.column));
-        one.set("offset", value.offset);
-        one.set("length", value.length);
-        one.set("old", value.beforeInUnit);
-        one.set("new", value.afterInUnit);
-        one.set("old_raw", value.before);
-        one.set("new_raw", value.after);
-        one.set("old_text", value.beforeText);
-        one.set("new_text", value.afterText);
-        if (value.numeric) {
-            one.set("difference", static_cast<double>(value.difference));
-            one.set("percent", orNull(value.hasPercent, value.percent));
-            one.set("unit", value.unit);
-        }
-        values.call<void>("push", one);
-    }
-    val ranges = val::array();
-    for (const image::ChangedRange& range : c.otherRanges) {
-        val one = val::object();
-        one.set("first", range.first);
-        one.set("length", range.length);
-        one.set("within", textOrNull(range.within));
-        ranges.call<void>("push", one);
-    }
-    val object = val::object();
-    object.set("same", c.same);
-    object.set("changed_bytes", c.changedBytes);
-    object.set("by_address", c.byAddress);
-    object.set("early_layout_a", c.earlyLayoutA);
-    object.set("early_layout_b", c.earlyLayoutB);
-    object.set("axes_differ", c.axesDiffer);
-    object.set("summary", image::comparisonSummary(c));
-    object.set("maps", maps);
-    object.set("values", values);
-    object.set("other_bytes", c.otherBytes);
-    object.set("other_ranges", ranges);
-    return object;
-}
-
-val fileComparisonOf(const image::FileComparison& f) {
-    val object = val::object();
-    object.set("a", fileImagesOf(f.a));
-    object.set("b", fileImagesOf(f.b));
-    object.set("comparable", f.comparable);
-    object.set("same", f.same);
-    if (!f.comparable) return object;
-    object.set("images", comparisonOf(f.images));
-    if (f.lowersCompared) {
-        val lowers = val::object();
-        lowers.set("same", f.lowersSame);
-        lowers.set("comparison", f.lowersDetailed ? comparisonOf(f.lowers) : val::null());
-        object.set("lower_halves", lowers);
-    } else {
-        object.set("lower_halves", val::null());
-    }
-    return object;
 }
 
 // ---- Runs
@@ -432,7 +170,7 @@ val outcomeOf(const image::RunOutcome& outcome, const std::string& name) {
     object.set("settled", outcome.settled);
     if (outcome.result == CUXSUM_S_OK) {
         object.set("bytes", arrayOf(outcome.after));
-        object.set("report", reportOf(outcome.after, name, {}));
+        object.set("report", objectOf(reportOf(outcome.after, name, {})));
     }
     return object;
 }
@@ -481,12 +219,12 @@ val openFile(const val& content, const std::string& name) {
         lead.push_back(name + ": read as " + image::fileFormatName(d.shape.format));
         object.set("bytes", arrayOf(d.bytes));
     }
-    object.set("report", reportOf(d.bytes, name, lead));
+    object.set("report", objectOf(reportOf(d.bytes, name, lead)));
     return object;
 }
 
 val inspectImage(const val& array, const std::string& name) {
-    return reportOf(bytesOf(array), name, {});
+    return objectOf(reportOf(bytesOf(array), name, {}));
 }
 
 // One of the actions the file's verdict offers, by its id, on the file's bytes.
@@ -546,16 +284,18 @@ val compareWith(const val& arrayA, const val& contentB, const std::string& nameA
     if (!b.error.empty()) return refusal(b.error);
     const std::vector<uint8_t> a = bytesOf(arrayA);
     const image::FileComparison comparison = image::compareFiles(a, b.bytes);
-    val object = val::object();
-    object.set("lines", textsOf(image::fileComparisonLines(comparison, nameA, nameB)));
-    object.set("comparison", fileComparisonOf(comparison));
+    image::Json answer;
+    answer["lines"] = image::fileComparisonLines(comparison, nameA, nameB);
+    answer["comparison"] = image::fileComparisonJson(comparison);
     if (comparison.comparable) {
-        object.set("maps_a",
-                   mapsOf(image::imageAt(a, comparison.a.imageOffset), comparison.a.imageOffset));
-        object.set("maps_b", mapsOf(image::imageAt(b.bytes, comparison.b.imageOffset),
-                                    comparison.b.imageOffset));
+        answer["maps_a"] =
+            image::mapsJson(image::imageAt(a, comparison.a.imageOffset), comparison.a.imageOffset);
+        answer["maps_b"] = image::mapsJson(image::imageAt(b.bytes, comparison.b.imageOffset),
+                                           comparison.b.imageOffset);
     }
-    return object;
+    // The second file's own verdict, as the first file's stands in the bar.
+    answer["report_b"] = reportOf(b.bytes, nameB, {});
+    return objectOf(answer);
 }
 
 // The page's key for what a region holds.

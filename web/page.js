@@ -423,8 +423,8 @@
     let words = chip ? 'A 32 KiB chip: lower half ' + range(0, romSize) + ' ' +
       LOWER_WORDS[report.lower_half] + ', upper half ' + range(romSize, romSize) +
       ' the image the controller reads' : 'A 16 KiB image ' + range(0, romSize);
-    if (chip && report.differing_bytes) {
-      words += '; ' + plural(report.differing_bytes, 'byte differs', 'bytes differ') +
+    if (chip && (report.differing_bytes || 0)) {
+      words += '; ' + plural((report.differing_bytes || 0), 'byte differs', 'bytes differ') +
         ' between the halves, the first at ' + hex(report.first_difference, 4);
     }
     // Stretched to the page's width at a fixed height, so that a narrow screen keeps it tall
@@ -462,8 +462,8 @@
     if (chip) {
       legendItem('lower ' + report.lower_half, 'lower half ' + range(0, romSize) + ': ' + LOWER_WORDS[report.lower_half]);
       legendItem('upper', 'upper half ' + range(romSize, romSize) + ': the image the controller reads');
-      legendItem('diff', plural(report.differing_bytes, 'byte differs', 'bytes differ') + ' between the halves' +
-        (report.differing_bytes ? ', first at ' + hex(report.first_difference, 4) : '') +
+      legendItem('diff', plural((report.differing_bytes || 0), 'byte differs', 'bytes differ') + ' between the halves' +
+        ((report.differing_bytes || 0) ? ', first at ' + hex(report.first_difference, 4) : '') +
         '; in the tails such a byte is outlined');
     } else {
       legendItem('upper', 'the 16 KiB image ' + range(0, romSize));

@@ -76,9 +76,7 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
                         const Calculation& c) {
     if (options.force) return kExitOk;
     if (options.request.addressesGiven) {
-        std::string objection = image::guardRailObjection(c.before().size(), c.request);
-        if (objection.empty()) objection = image::plausibilityObjection(c.before(), c.request);
-        if (objection.empty()) objection = image::overwriteObjection(c.before(), c.request);
+        const std::string objection = image::addressedRequestObjection(c.before(), c.request);
         if (!objection.empty()) {
             return report.fileError(kExitUsage, objection + "; --force applies it all the same");
         }

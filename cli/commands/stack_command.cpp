@@ -41,12 +41,7 @@ int runStack(Report& report, const image::PluginFunctions& plugin, const std::st
     if (!options.force) {
         const std::string where =
             options.half.empty() ? "the dump" : "the " + options.half + " half";
-        std::string objection;
-        for (const image::Problem& problem :
-             image::imageProblems(image::romFacts(image, 0), where)) {
-            if (problem.kind == image::ProblemKind::kSum) continue;
-            objection += (objection.empty() ? "" : "; ") + problem.text;
-        }
+        const std::string objection = image::stackObjection(image, where);
         if (!objection.empty()) {
             return report.fileError(kExitUsage, objection + "; --force stacks it all the same");
         }

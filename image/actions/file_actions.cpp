@@ -3,6 +3,8 @@
 // the same commands.
 #include "cuxsum/image/actions.h"
 
+#include <algorithm>
+
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/request.h"
 #include "cuxsum/image/run.h"
@@ -21,7 +23,7 @@ std::string upperHalf() {
 }
 
 FileAction fix(const Inspection& inspection) {
-    FileAction a{ActionKind::kFix, "fix", "Fix the checksum", "", "", "", "fixed"};
+    FileAction a{ActionKind::kFix, "fix", "Fix the checksum", "", "", "", "fixed", {}, ""};
     a.does = inspection.kind == FileKind::kChip32
                  ? "Sets the fixer of the upper image so that it sums to " + hexByte(kExpectedSum) +
                        ", and copies it into the lower half (a bin stack)."
@@ -38,7 +40,9 @@ FileAction fixInPlace() {
                 hexByte(kExpectedSum) + "; every other byte stays as it is.",
             "",
             "",
-            "fixed"};
+            "fixed",
+            {},
+            ""};
 }
 
 FileAction refreshCopy() {
@@ -49,7 +53,9 @@ FileAction refreshCopy() {
             "This overwrites the lower half " + lowerHalf() +
                 ", an out-of-date copy, with a copy of the upper half.",
             "Overwrite the lower half",
-            "fixed"};
+            "fixed",
+            {},
+            ""};
 }
 
 FileAction useLowerHalf() {
@@ -61,7 +67,9 @@ FileAction useLowerHalf() {
             "This overwrites the upper half " + upperHalf() +
                 ", the image the controller reads, with the lower half's image.",
             "Overwrite the upper half",
-            "fixed"};
+            "fixed",
+            {},
+            ""};
 }
 
 FileAction moveToUpperHalf() {
@@ -73,7 +81,9 @@ FileAction moveToUpperHalf() {
                 "checksum.",
             "",
             "",
-            "fixed"};
+            "fixed",
+            {},
+            ""};
 }
 
 FileAction overwriteLowerHalf(const Inspection& inspection) {
@@ -85,7 +95,9 @@ FileAction overwriteLowerHalf(const Inspection& inspection) {
                 ", which holds an image of its own (" + byteCount(inspection.differingBytes) +
                 " differ from the upper half), with a " + "copy of the upper half.",
             "Overwrite the lower half",
-            "fixed"};
+            "fixed",
+            {},
+            ""};
 }
 
 FileAction makeChip() {
@@ -95,7 +107,9 @@ FileAction makeChip() {
             "Puts the image into both halves of a 32 KiB chip (27C256) and fixes its checksum.",
             "",
             "",
-            "chip"};
+            "chip",
+            {},
+            ""};
 }
 
 FileAction takeImage() {
@@ -105,7 +119,9 @@ FileAction takeImage() {
             "Saves the 16 KiB image the controller reads on its own.",
             "",
             "",
-            "image"};
+            "image",
+            {},
+            ""};
 }
 
 bool anySumWrong(const Inspection& inspection) {
@@ -148,6 +164,97 @@ void judgeChip(const FileImages& files, const Inspection& inspection, FileVerdic
     }
 }
 
+// The request of method 0 over one 16 KiB half, with its fixer, as the tool's options.
+Request halfRequest(uint32_t offset) {
+    return {CUXSUM_METHOD_CHECKSUM_ONLY, offset, offset + kRomSize - 1, offset + kFixerOffset, 8};
+}
+
+std::vector<std::string> requestOptions(const Request& r) {
+    return {"--method", std::to_string(r.method), "--start", hexAddress(r.start),
+            "--end",    hexAddress(r.end),        "--store", hexAddress(r.store)};
+}
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 32);
+    return text;
+}
+
+// The tool's commands for the action, and the objection that makes them need --force, by the
+// same decisions apply and stack make.
+void addToolCommands(const std::vector<uint8_t>& bytes, const Inspection& inspection,
+                     FileAction* a) {
+    switch (a->kind) {
+        case ActionKind::kFix:
+            a->commands = {{"apply", FixFile::kRead, {}, FixFile::kFixed, ""}};
+            a->objection = layoutObjection(bytes, *layoutForSize(bytes.size()));
+            break;
+        case ActionKind::kFixInPlace:
+            for (const RomFacts& rom : inspection.roms) {
+                if (rom.sumOk()) continue;
+                const bool first = a->commands.empty();
+                const Request half = halfRequest(rom.offset);
+                a->commands.push_back({"apply", first ? FixFile::kRead : FixFile::kFixed,
+                                       requestOptions(half),
+                                       first ? FixFile::kFixed : FixFile::kNone, ""});
+                if (a->objection.empty()) a->objection = addressedRequestObjection(bytes, half);
+            }
+            break;
+        case ActionKind::kRefreshCopy:
+        case ActionKind::kOverwriteLowerHalf:
+            a->commands = {{"stack", FixFile::kRead, {"--half", "upper"}, FixFile::kFixed, ""}};
+            a->objection = stackObjection(imageAt(bytes, kRomSize), "the upper half");
+            break;
+        case ActionKind::kUseLowerHalf:
+        case ActionKind::kMoveToUpperHalf:
+            a->commands = {{"stack", FixFile::kRead, {"--half", "lower"}, FixFile::kFixed, ""}};
+            a->objection = stackObjection(imageAt(bytes, 0), "the lower half");
+            break;
+        case ActionKind::kMakeChip:
+            a->commands = {{"stack", FixFile::kRead, {}, FixFile::kChip, ""}};
+            a->objection = stackObjection(bytes, "the dump");
+            break;
+        case ActionKind::kTakeImage:
+            a->commands = {{"extract", FixFile::kRead, {}, FixFile::kImage, ""}};
+            break;
+    }
+    if (a->objection.empty()) return;
+    for (FixCommand& command : a->commands) command.options.push_back("--force");
+    a->overwrites = capitalised(a->objection) + ". The tool does this only with --force. " +
+                    (a->overwrites.empty() ? "What it writes is made from these bytes as they are."
+                                           : a->overwrites);
+    a->confirm = (a->confirm.empty() ? a->label : a->confirm) + " anyway";
+}
+
+// A read gone wrong: what the chip holds is not the image, whatever its sum.
+bool badRead(const Inspection& inspection) {
+    for (const Problem& problem : inspection.problems) {
+        switch (problem.kind) {
+            case ProblemKind::kSwapped:
+            case ProblemKind::kShifted:
+            case ProblemKind::kStuckBit:
+            case ProblemKind::kAddressLines:
+            case ProblemKind::kVectors:
+            case ProblemKind::kInverted:
+            case ProblemKind::kErased:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+// The commands and questions of every action, those the tool refuses without --force last.
+void judgeActions(const std::vector<uint8_t>& bytes, const Inspection& inspection, FileVerdict* v) {
+    for (FileAction& action : v->actions) addToolCommands(bytes, inspection, &action);
+    std::stable_partition(v->actions.begin(), v->actions.end(),
+                          [](const FileAction& action) { return action.objection.empty(); });
+    if (badRead(inspection)) {
+        v->headline = "This looks like a bad read: read the chip again before changing it";
+    }
+}
+
 }  // namespace
 
 FileVerdict fileVerdict(const std::vector<uint8_t>& bytes, const Inspection& inspection) {
@@ -183,9 +290,11 @@ FileVerdict fileVerdict(const std::vector<uint8_t>& bytes, const Inspection& ins
             v.headline = files.shape == FileShape::kRead64
                              ? "A 27C256 read as a 27C512: the chip is in it twice"
                              : "A 64 KiB file: larger than the 27C256 the controller takes";
-            v.actions.push_back(takeImage());
+            if (extractImage(bytes, HalfChoice::kImage).ok) v.actions.push_back(takeImage());
+            judgeActions(bytes, inspection, &v);
             return v;
     }
+    judgeActions(bytes, inspection, &v);
     if (v.headline.empty()) {
         v.right = inspection.ok;
         v.headline = inspection.ok ? "Image looks right" : "Not right yet: see what is wrong";
@@ -211,7 +320,6 @@ ActionRun runAction(const PluginFunctions& plugin, const std::vector<uint8_t>& b
         run.refusal = "that action does not fit this file";
         return run;
     }
-    const Request chip = findLayout("chip32")->request;
     switch (kind) {
         case ActionKind::kFix:
             run.outcome = runSettled(plugin, bytes, layoutForSize(bytes.size())->request);
@@ -223,9 +331,7 @@ ActionRun runAction(const PluginFunctions& plugin, const std::vector<uint8_t>& b
             total.settled = true;
             for (const RomFacts& rom : inspection.roms) {
                 if (rom.sumOk()) continue;
-                const Request half{CUXSUM_METHOD_CHECKSUM_ONLY, rom.offset,
-                                   rom.offset + kRomSize - 1, rom.offset + kFixerOffset, 8};
-                const RunOutcome one = runSettled(plugin, total.after, half);
+                const RunOutcome one = runSettled(plugin, total.after, halfRequest(rom.offset));
                 total.calls += one.calls;
                 total.changingCalls += one.changingCalls;
                 total.result = one.result;
@@ -239,7 +345,7 @@ ActionRun runAction(const PluginFunctions& plugin, const std::vector<uint8_t>& b
         }
         case ActionKind::kRefreshCopy:
         case ActionKind::kOverwriteLowerHalf:
-            run.outcome = runSettled(plugin, bytes, chip);
+            run.outcome = stackDump(plugin, imageAt(bytes, kRomSize));
             break;
         case ActionKind::kUseLowerHalf:
         case ActionKind::kMoveToUpperHalf:

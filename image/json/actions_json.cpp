@@ -4,15 +4,21 @@
 
 namespace cuxsum::image {
 
-Json verdictJson(const FileVerdict& verdict) {
+Json verdictJson(const FileVerdict& verdict, const std::string& file, HostStyle style) {
     Json actions = Json::array();
     for (const FileAction& action : verdict.actions) {
+        Json commands = Json::array();
+        for (const FixCommand& command : action.commands) {
+            commands.push_back(fixCommandLine(command, file, style));
+        }
         actions.push_back({{"id", action.id},
                            {"label", action.label},
                            {"does", action.does},
                            {"overwrites", action.overwrites},
                            {"confirm", action.confirm},
-                           {"suffix", action.suffix}});
+                           {"suffix", action.suffix},
+                           {"commands", commands},
+                           {"objection", action.objection}});
     }
     return {{"right", verdict.right},
             {"headline", verdict.headline},

@@ -94,4 +94,20 @@ std::string plausibilityObjection(ByteView bytes, const Request& request) {
     return text;
 }
 
+std::string addressedRequestObjection(ByteView bytes, const Request& request) {
+    std::string objection = guardRailObjection(bytes.size(), request);
+    if (objection.empty()) objection = plausibilityObjection(bytes, request);
+    if (objection.empty()) objection = overwriteObjection(bytes, request);
+    return objection;
+}
+
+std::string stackObjection(ByteView image, const std::string& where) {
+    std::string objection;
+    for (const Problem& problem : imageProblems(romFacts(image, 0), where)) {
+        if (problem.kind == ProblemKind::kSum) continue;
+        objection += (objection.empty() ? "" : "; ") + problem.text;
+    }
+    return objection;
+}
+
 }  // namespace cuxsum::image

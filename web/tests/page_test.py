@@ -601,11 +601,10 @@ class PageTest(unittest.TestCase):
                 tool = json.loads(run_tool("inspect", "--maps", "--json", name,
                                            cwd=self.work).stdout)["files"][0]
                 report = self.call_module("inspectImage", self.read(name), name)
-                # Field for field what the tool reports, the page's own two extras aside.
-                for maps in report["maps"]:
-                    del maps["empty"], maps["map_lock_selects"]
-                for key in ("size", "kind", "lower_half", "images", "problems", "notes",
-                            "fix_commands", "maps"):
+                # Field for field every fact the tool reports of the file, through one writer.
+                facts = set(tool) - {"file", "judged", "exit_code", "verdict", "reason"}
+                self.assertGreater(facts, {"file_sum16", "problem_kinds", "fix_steps", "maps"})
+                for key in facts:
                     self.assertEqual(report[key], tool[key], key)
                 tables = self.driver.find_elements(By.CSS_SELECTOR, "#maps table[role=grid]")
                 self.assertEqual(len(tables), 6 * len(tool["maps"]))

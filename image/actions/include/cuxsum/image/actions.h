@@ -34,6 +34,12 @@ struct FileAction {
     std::string overwrites;
     std::string confirm;  // the confirming button's words when it overwrites
     std::string suffix;   // the result is saved as NAME-SUFFIX: "fixed", "chip" or "image"
+    // The tool's commands that write the same bytes, in order, each reading what the one before
+    // wrote; each ends in "--force" when the tool refuses it without.
+    std::vector<FixCommand> commands;
+    // Why the tool refuses them without --force, or "". Such an action is never the main one,
+    // and `overwrites` then asks about it: the objection, and what the result is made of.
+    std::string objection;
 };
 
 struct FileVerdict {
@@ -45,7 +51,8 @@ struct FileVerdict {
     std::vector<FileAction> actions;  // the one that makes it right first, where there is one
 };
 
-// The verdict and the actions for a file's bytes, by what inspect and locateImages say of it.
+// The verdict and the actions for a file's bytes, by what inspect and locateImages say of it;
+// the tool's refusals of each action's commands decided by the same objections the tool makes.
 FileVerdict fileVerdict(const std::vector<uint8_t>& bytes, const Inspection& inspection);
 
 // The action of that id among those that fit the file, or nullptr.

@@ -67,8 +67,10 @@ Json fileComparisonJson(const FileComparison& comparison);
 // changed, and its line.
 Json editsJson(const EditOutcome& outcome, uint32_t base);
 
-// The verdict in plain words and the actions that fit the file, each with what it overwrites.
-Json verdictJson(const FileVerdict& verdict);
+// The verdict in plain words and the actions that fit the file, each with what it overwrites,
+// the tool's command lines that write the same bytes for the file of that name, and the tool's
+// objection to them without --force.
+Json verdictJson(const FileVerdict& verdict, const std::string& file, HostStyle style);
 
 // A request's fields, and a named layout with its request.
 Json requestJson(const Request& request);

@@ -199,6 +199,16 @@ std::string plausibilityObjection(ByteView bytes, const Request& request);
 // upper half), as the chip32 layout would not either; "" when it may.
 std::string overwriteObjection(ByteView bytes, const Request& request);
 
+// Why apply should not run a request given by its addresses on this file unless the user
+// insists: the guard rails' objection, else plausibilityObjection, else overwriteObjection; ""
+// when it may run.
+std::string addressedRequestObjection(ByteView bytes, const Request& request);
+
+// Why stack should not make a chip of this 16 KiB image unless the user insists: its problems
+// that make it no plausible image (its sum aside, which the chip's run sets), each naming it as
+// `where` ("the dump", "the lower half"), joined with "; "; "" when it may.
+std::string stackObjection(ByteView image, const std::string& where);
+
 // The problems behind plausibilityObjection, one by one.
 std::vector<Problem> plausibilityProblems(ByteView bytes, const Request& request);
 // The same taking the facts of images the inspection of these bytes already holds.
