@@ -133,6 +133,9 @@ image::Json reportOf(const std::vector<uint8_t>& bytes, const std::string& name,
          image::inspectionLines(inspection, name, image::HostStyle::kPosix)) {
         lines.push_back(line);
     }
+    report["lower_half_words"] = inspection.lower == image::LowerHalf::kNone
+                                     ? image::Json()
+                                     : image::Json(image::lowerHalfWords(inspection.lower));
     report["lines"] = lines;
     report["ok"] = inspection.ok;
     image::Json maps = image::Json::array();
@@ -165,8 +168,6 @@ val outcomeOf(const image::RunOutcome& outcome, const std::string& name) {
     object.set("result", outcome.result);
     object.set("result_hex", image::hexResult(outcome.result));
     object.set("text", outcome.text);
-    object.set("calls", outcome.calls);
-    object.set("changing_calls", outcome.changingCalls);
     object.set("settled", outcome.settled);
     if (outcome.result == CUXSUM_S_OK) {
         object.set("bytes", arrayOf(outcome.after));
@@ -239,8 +240,10 @@ val runAction(const val& array, const std::string& name, const std::string& id) 
 }
 
 // The advanced request: the fields as the user typed them, read as the tool reads its options.
-// A request the guard rails object to comes back as the objection, to be asked about once;
-// `confirmed` runs it as the tool's --force does.
+// A request the tool refuses without --force (the guard rails, an image that is no plausible
+// one, a lower half a method-1 request would copy over) comes back as the objection, to be asked
+// about once; `confirmed` runs it as the tool's --force does. `command` is the tool's command
+// that writes the same bytes into `name`.
 val applyRequest(const val& array, const std::string& name, const val& fields, bool confirmed) {
     image::RequestFields typed;
     typed.method = fields["method"].as<std::string>();
@@ -254,15 +257,26 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
     const std::string why = image::parseRequest(typed, &request);
     if (!why.empty()) return refusal(why);
     const std::vector<uint8_t> bytes = bytesOf(array);
-    if (!confirmed) {
-        const std::string objection = image::guardRailObjection(bytes.size(), request);
-        if (!objection.empty()) {
-            val object = val::object();
-            object.set("objection", objection);
-            return object;
-        }
+    const std::string objection = image::addressedRequestObjection(bytes, request);
+    image::FixCommand command{
+        "apply",
+        image::FixFile::kRead,
+        {"--method", std::to_string(request.method), "--start", image::hexAddress(request.start),
+         "--end", image::hexAddress(request.end), "--store", image::hexAddress(request.store),
+         "--bits", std::to_string(request.bits)},
+        image::FixFile::kFixed,
+        ""};
+    if (!objection.empty()) command.options.push_back("--force");
+    const std::string line = image::fixCommandLine(command, name, image::HostStyle::kPosix);
+    if (!confirmed && !objection.empty()) {
+        val object = val::object();
+        object.set("objection", objection);
+        object.set("command", line);
+        return object;
     }
-    return outcomeOf(image::runSettled(kPlugin, bytes, request), name);
+    val object = outcomeOf(image::runSettled(kPlugin, bytes, request), name);
+    object.set("command", line);
+    return object;
 }
 
 // The bytes as the file the page saves under `name`: in the shape the original was read in,

@@ -95,9 +95,7 @@ const CuxsumEngine = (function () {
     const dropped = pending;
     pending = new Map();
     for (const waiting of dropped.values()) {
-      const error = new Error('stopped');
-      error.stopped = true;
-      waiting.reject(error);
+      waiting.reject(Object.assign(new Error('stopped'), { stopped: true }));
     }
     staleAfterWork = false;
     return start();
@@ -107,7 +105,14 @@ const CuxsumEngine = (function () {
     return value instanceof Uint8Array ? value.byteLength : 0;
   }
 
-  // Calls the module's function `name`; resolves with its answer.
+  /**
+   * Calls the module's function `name`; resolves with its answer. The names, the arguments and
+   * the answers are those cuxsum_module.d.ts declares.
+   * @template {keyof CuxsumModule} K
+   * @param {K} name
+   * @param {Parameters<CuxsumModule[K]>} args
+   * @returns {Promise<ReturnType<CuxsumModule[K]>>}
+   */
   async function call(name, args) {
     await ready;
     if (args.some((arg) => sizeOf(arg) > LARGE)) staleAfterWork = true;

@@ -74,17 +74,19 @@ const CuxsumHeatMaps = (function () {
     return text;
   }
 
-  // What a cell holds, in words, for the readout below the table.
+  /**
+   * What a cell holds, in words, for the readout below the table; a changed cell's old and new
+   * value, whichever of the two files the map is.
+   * @param {FuelMap} map @param {RpmAxisEntry[]} axis @param {number} row @param {number} column
+   * @param {CellChange} [change]
+   */
   function cellWords(map, axis, row, column, change) {
-    let text = 'Row ' + row + ', column ' + column + ' (' + rpmText(axis[column].rpm) + ' RPM): 0x' +
-      hex2(map.cells[row][column]) + ' (' + map.cells[row][column] + ')';
-    if (change) {
-      text += ', was 0x' + hex2(change.old) + ' (' + change.old + '): ' +
-        (change.difference > 0 ? '+' : '') + change.difference +
-        (change.percent === null ? '' : ', ' + (change.percent > 0 ? '+' : '') +
-          change.percent.toFixed(1) + '%');
-    }
-    return text;
+    const place = 'Row ' + row + ', column ' + column + ' (' + rpmText(axis[column].rpm) + ' RPM): ';
+    if (!change) return place + '0x' + hex2(map.cells[row][column]) + ' (' + map.cells[row][column] + ')';
+    return place + 'was 0x' + hex2(change.old) + ' (' + change.old + '), now 0x' + hex2(change.new) +
+      ' (' + change.new + '): ' + (change.difference > 0 ? '+' : '') + change.difference +
+      (change.percent === null ? '' : ', ' + (change.percent > 0 ? '+' : '') +
+        change.percent.toFixed(1) + '%');
   }
 
   // Arrow keys, Home and End move the one focusable cell about the table.
@@ -108,8 +110,13 @@ const CuxsumHeatMaps = (function () {
     next.focus();
   }
 
-  // One map as a table. `changes` maps "row,column" to the cell's change, for the cells to
-  // outline; `selected` marks the map the lock byte holds the controller to.
+  /**
+   * One map as a table. `changes` maps "row,column" to the cell's change, for the cells to
+   * outline; `selected` marks the map the lock byte holds the controller to; `file` names the
+   * file the map is of, in its caption.
+   * @param {FuelMap} map @param {RpmAxisEntry[]} axis @param {{min: number, max: number}} scale
+   * @param {{ selected?: boolean, changes?: Map<string, CellChange>, file: string }} options
+   */
   function grid(map, axis, scale, options) {
     const figure = document.createElement('figure');
     figure.className = 'heat-map' + (options.selected ? ' selected' : '');
@@ -118,7 +125,7 @@ const CuxsumHeatMaps = (function () {
     table.dataset.map = String(map.map);
     table.dataset.columns = String(map.cells[0].length);
     const caption = document.createElement('caption');
-    caption.textContent = captionOf(map) + (options.selected ? '; the map lock holds the controller to this map' : '');
+    caption.textContent = options.file + ': ' + captionOf(map) + (options.selected ? '; the map lock holds the controller to this map' : '');
     table.appendChild(caption);
 
     const head = document.createElement('thead');
@@ -126,13 +133,20 @@ const CuxsumHeatMaps = (function () {
     const corner = document.createElement('th');
     corner.scope = 'col';
     corner.className = 'corner';
-    corner.textContent = 'row \\ RPM';
+    corner.textContent = 'load \\ RPM';
+    corner.title = 'Rows: load steps from the airflow reading, 0 the lowest. Columns: engine speed in RPM.';
+    const cornerWords = document.createElement('span');
+    cornerWords.className = 'visually-hidden';
+    cornerWords.textContent = ': rows are load steps from the airflow reading, 0 the lowest; ' +
+      'columns are engine speed in RPM';
+    corner.appendChild(cornerWords);
     axisRow.appendChild(corner);
     axis.forEach((entry) => {
       const th = document.createElement('th');
       th.scope = 'col';
       th.className = 'rpm';
       th.textContent = rpmText(entry.rpm);
+      th.title = rpmText(entry.rpm) + ' RPM';
       axisRow.appendChild(th);
     });
     head.appendChild(axisRow);
@@ -144,7 +158,10 @@ const CuxsumHeatMaps = (function () {
       const tr = document.createElement('tr');
       const th = document.createElement('th');
       th.scope = 'row';
-      th.textContent = String(row);
+      const words = document.createElement('span');
+      words.className = 'visually-hidden';
+      words.textContent = 'load step ';
+      th.append(words, String(row));
       tr.appendChild(th);
       cells.forEach((value, column) => {
         const td = document.createElement('td');
@@ -190,8 +207,12 @@ const CuxsumHeatMaps = (function () {
     return figure;
   }
 
-  // The scale's key: its colours from the lowest value to the highest, with both named.
-  function legend(scale) {
+  /**
+   * The scale's key: its colours from the lowest value to the highest, with both named, and the
+   * changed cells' ring while two files are compared.
+   * @param {{min: number, max: number}} scale @param {boolean} comparing
+   */
+  function legend(scale, comparing) {
     const key = document.createElement('p');
     key.className = 'scale';
     const low = document.createElement('span');
@@ -203,7 +224,8 @@ const CuxsumHeatMaps = (function () {
     const high = document.createElement('span');
     high.textContent = 'highest 0x' + hex2(scale.max) + ' (' + scale.max + ')';
     high.textContent += '.';
-    key.append('Colour: ', low, bar, high, ' A cell outlined in black and white has changed.');
+    key.append('Colour: ', low, bar, high);
+    if (comparing) key.append(' A cell outlined in black and white has changed.');
     return key;
   }
 

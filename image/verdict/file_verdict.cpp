@@ -361,6 +361,23 @@ const char* lowerHalfName(LowerHalf lower) {
     }
 }
 
+const char* lowerHalfWords(LowerHalf lower) {
+    switch (lower) {
+        case LowerHalf::kCopy:
+            return "a copy of the upper half";
+        case LowerHalf::kBlank:
+            return "blank";
+        case LowerHalf::kDifferent:
+            return "not a copy of the upper half";
+        case LowerHalf::kStale:
+            return "a copy of the upper half, out of date";
+        case LowerHalf::kMisplaced:
+            return "the image, the upper half blank";
+        default:
+            return "";
+    }
+}
+
 const char* problemKindName(ProblemKind kind) {
     switch (kind) {
         case ProblemKind::kSum:

@@ -35,6 +35,9 @@ inline constexpr uint32_t kStaleCopyLimit = 256;
 // "different", "stale", "misplaced", "none".
 const char* fileKindName(FileKind kind);
 const char* lowerHalfName(LowerHalf lower);
+// The same in words, for a person: "a copy of the upper half", "blank", "not a copy of the upper
+// half", "a copy of the upper half, out of date", "the image, the upper half blank"; "" for none.
+const char* lowerHalfWords(LowerHalf lower);
 
 enum class ProblemKind {
     kSum,          // an image does not sum to 0x01
