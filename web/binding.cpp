@@ -129,9 +129,26 @@ image::Json reportOf(const std::vector<uint8_t>& bytes, const std::string& name,
     report.update(image::fixesJson(inspection, name, image::HostStyle::kPosix));
     std::vector<std::string> lines = lead;
     // The page's report is the Linux tool's, line for line: its fix commands are a POSIX shell's.
-    for (const std::string& line :
-         image::inspectionLines(inspection, name, image::HostStyle::kPosix)) {
-        lines.push_back(line);
+    // A file inspect refuses gets the tool's refusal, with the fix of a bad read's size.
+    const std::string refusal = image::inspectRefusal(bytes);
+    if (!refusal.empty()) {
+        image::Inspection takeOut;
+        for (const image::FixCommand& command : image::oddReadFix(bytes)) {
+            takeOut.fixes.push_back({command});
+        }
+        lines.push_back(name + ": FAILED (" + refusal +
+                        (takeOut.fixes.empty() ? "; apply and verify with --method, --start, --end "
+                                                 "and --store serve any other size"
+                                               : "") +
+                        ")");
+        for (const std::string& line : image::fixLines(takeOut, name, image::HostStyle::kPosix)) {
+            lines.push_back(line);
+        }
+    } else {
+        for (const std::string& line :
+             image::inspectionLines(inspection, name, image::HostStyle::kPosix)) {
+            lines.push_back(line);
+        }
     }
     report["lower_half_words"] = inspection.lower == image::LowerHalf::kNone
                                      ? image::Json()

@@ -271,7 +271,8 @@ FileVerdict fileVerdict(const std::vector<uint8_t>& bytes, const Inspection& ins
     }
     if (!files.found) {
         v.headline = "No image in this file";
-        v.details.push_back(files.reason);
+        // A blank image's problem already says why; said again it would only repeat.
+        if (inspection.problems.empty()) v.details.push_back(files.reason);
         return v;
     }
     v.details = files.notes;

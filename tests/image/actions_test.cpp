@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cuxsum/image/actions.h"
@@ -120,13 +121,75 @@ TEST(FileVerdict, SaysWhyAFileHoldsNoImage) {
         image::fileVerdict(odd, image::inspect(odd)).details,
         std::vector<std::string>{
             "1000 bytes: not a 16 KiB image, a 32 KiB chip (27C256) or a 64 KiB read of one"});
-    const image::FileVerdict blank = image::fileVerdict(i.blank, image::inspect(i.blank));
-    ASSERT_EQ(blank.details.size(), 1u);
-    EXPECT_NE(blank.details[0].find("blank (all 0xFF)"), std::string::npos);
+    // A blank image's problem says why already: the verdict does not say it again.
+    const image::Inspection blankInspection = image::inspect(i.blank);
+    const image::FileVerdict blank = image::fileVerdict(i.blank, blankInspection);
+    EXPECT_TRUE(blank.details.empty());
+    ASSERT_EQ(blankInspection.problems.size(), 1u);
+    EXPECT_NE(blankInspection.problems[0].text.find("blank (all 0xFF)"), std::string::npos);
     const std::vector<uint8_t> atStart = joined({i.wrong, i.blank});
     const image::FileVerdict moved = image::fileVerdict(atStart, image::inspect(atStart));
     ASSERT_EQ(moved.details.size(), 1u);
     EXPECT_NE(moved.details[0].find("does not start the engine"), std::string::npos);
+}
+
+// Each action names the tool's commands that write its bytes; where the tool refuses them
+// without --force, for the same reason apply or stack gives, they carry it, the action asks
+// first with that reason and comes after those the tool runs as they are.
+TEST(FileVerdict, ActionsCarryTheToolsCommandsAndItsRefusals) {
+    const Images i;
+    std::vector<uint8_t> swapped = i.wrong;
+    for (size_t at = 0; at + 1 < swapped.size(); at += 2) std::swap(swapped[at], swapped[at + 1]);
+    // Its reset vector outside the ROM: apply and stack refuse it, and say why.
+    std::vector<uint8_t> lost = i.wrong;
+    lost[0x3FFE] = 0x00;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* commands;  // every action's commands, "|" between actions
+        const char* refused;   // words of the objection of those the tool refuses
+    } cases[] = {
+        {"wrong image", i.wrong,
+         "cuxsum apply in.bin --output in-fixed.bin|"
+         "cuxsum stack in.bin --output in-chip.bin",
+         ""},
+        {"swapped read", swapped,
+         "cuxsum apply in.bin --force --output in-fixed.bin|"
+         "cuxsum stack in.bin --force --output in-chip.bin",
+         "swapped in pairs"},
+        {"reset vector outside", lost,
+         "cuxsum apply in.bin --force --output in-fixed.bin|"
+         "cuxsum stack in.bin --force --output in-chip.bin",
+         "reset vector"},
+        {"two images", joined({i.other, i.wrong}),
+         "cuxsum apply in.bin --method 0 --start 0x4000 --end 0x7FFF --store 0x7FEB --output "
+         "in-fixed.bin|cuxsum stack in.bin --half upper --output in-fixed.bin",
+         ""},
+        {"out-of-date copy", joined({i.staleFixer, i.right}),
+         "cuxsum stack in.bin --half upper --output in-fixed.bin|"
+         "cuxsum stack in.bin --half lower --output in-fixed.bin",
+         ""},
+        {"taken from a 64 KiB read", joined({i.blank, i.right, i.blank, i.right}),
+         "cuxsum extract in.bin --output in-image.bin", ""},
+    };
+    for (const auto& c : cases) {
+        const image::FileVerdict v = image::fileVerdict(c.file, image::inspect(c.file));
+        std::string commands;
+        for (const image::FileAction& a : v.actions) {
+            commands += commands.empty() ? "" : "|";
+            for (size_t n = 0; n < a.commands.size(); ++n) {
+                commands += (n ? " && " : "") + image::fixCommandLine(a.commands[n], "in.bin",
+                                                                      image::HostStyle::kPosix);
+            }
+            EXPECT_EQ(a.objection.find(c.refused) != std::string::npos && *c.refused != '\0',
+                      !a.objection.empty())
+                << c.name << ": " << a.id << ": " << a.objection;
+            if (a.objection.empty()) continue;
+            EXPECT_NE(a.overwrites.find("only with --force"), std::string::npos) << c.name;
+            EXPECT_NE(a.overwrites.find(c.refused), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(commands, c.commands) << c.name;
+    }
 }
 
 // Each action against the runs it stands for, and the verdict of what it leaves.
