@@ -16,10 +16,13 @@ const PageVerdict = (function () {
     announce(headline + '. ' + why);
   }
 
-  /** Which tune the controller's image is: its tune number, its ident and the catalogue's word. */
+  /**
+   * Which tune the file holds: the tune number, the ident and the catalogue's word of the
+   * controller's image, or of the lower one where the upper half is blank.
+   */
   function factsText(/** @type {Report} */ report) {
-    const image = report.images[0];
-    if (!image || image.blank) return '';
+    const image = report.images.find((one) => !one.blank);
+    if (!image) return '';
     const tune = image.tune_number !== null ? 'Tune ' + image.tune_number
       : 'Tune number ' + hex(image.tune_bytes[0], 2) + ' ' + hex(image.tune_bytes[1], 2) + ' (not BCD)';
     return tune + ', ident ' + image.ident + ': ' + image.recognition.text + '.';

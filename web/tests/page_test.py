@@ -122,13 +122,14 @@ def intel_hex(data):
     return ("\r\n".join(lines) + "\r\n").encode()
 
 
-def s_records(data):
+def s_records(data, base=0):
     lines = ["S0030000FC"]
-    for at in range(0, len(data), 32):
-        chunk = data[at:at + 32]
+    for at in range(base, base + len(data), 32):
+        chunk = data[at - base:at - base + 32]
         record = bytes([len(chunk) + 3, at >> 8 & 0xFF, at & 0xFF]) + chunk
         lines.append("S1%s%02X" % (record.hex().upper(), ~sum(record) & 0xFF))
-    lines.append("S9030000FC")
+    end = bytes([3, base >> 8 & 0xFF, base & 0xFF])
+    lines.append("S9%s%02X" % (end.hex().upper(), ~sum(end) & 0xFF))
     return ("\r\n".join(lines) + "\r\n").encode()
 
 
@@ -403,48 +404,74 @@ class PageTest(unittest.TestCase):
         # The chip is no dump: it is not offered again.
         self.assertEqual(self.actions(), [])
 
-    def test_chip_actions_give_the_tools_bytes(self):
-        # Each chip with the action named by what it is, whether it must ask first, and the
-        # tool's commands that make the same bytes (each reading what the one before wrote).
-        half = lambda at: ["--method", "0", "--start", hex(at), "--end", hex(at + 0x3FFF),
-                           "--store", hex(at + 0x3FEB)]
-        cases = (
-            ("two.bin", "fix-in-place", None,
-             [["apply", "IN", *half(0)], ["apply", "IN", *half(0x4000)]]),
-            ("two.bin", "overwrite-lower-half", "lower half 0x0000..0x3FFF",
-             [["apply", "IN", "--layout", "chip32", "--force"]]),
-            ("stale.bin", "refresh-copy", "lower half 0x0000..0x3FFF",
-             [["apply", "IN", "--layout", "chip32"]]),
-            ("stale.bin", "use-lower-half", "upper half 0x4000..0x7FFF",
-             [["extract", "IN", "--half", "lower"], ["stack", "IN"]]),
-            ("low.bin", "move-to-upper-half", None, [["stack", "IN", "--half", "lower"]]),
-            ("read64.bin", "take-image", None, [["extract", "IN"]]),
-        )
-        for name, action, overwrites, commands in cases:
-            with self.subTest(name + " " + action):
-                self.open_file(name)
-                self.assertIn(action, self.actions())
-                if overwrites:
-                    # Asked, and answered no: nothing is made.
-                    self.act(action, confirm=False)
-                    self.assertIn(overwrites, self.text("confirm-text"))
-                    self.assertIn("This overwrites the", self.text("confirm-text"))
-                    self.assertFalse(self.find("download-button").is_displayed())
-                    self.act(action, confirm=True)
-                else:
-                    self.act(action)
-                self.assertEqual(self.message(), "")
-                suffix = {"take-image": "image"}.get(action, "fixed")
-                made = self.download(name[:-4] + "-" + suffix + ".bin")
-                current = name
-                for step, command in enumerate(commands):
-                    output = "step%d-%s" % (step, name)
-                    arguments = [current if a == "IN" else a for a in command]
-                    expected = self.tool_result(current, *arguments, output=output)
-                    current = output
-                self.assertEqual(made, expected)
-                if action != "take-image":  # taken out as it is, its sum unfixed
-                    self.assert_tool_calls_ok(made)
+    def shown_commands(self):
+        """Each button's tool commands, as Details shows them, in the buttons' order."""
+        return self.js("return [...document.querySelectorAll('#action-commands code')]"
+                       ".map((code) => code.textContent)")
+
+    def run_shown(self, line, name):
+        """Runs a command line the page shows, as a shell would, on a copy of NAME alone."""
+        where = tempfile.mkdtemp(dir=self.work)
+        shutil.copy(self.path(name), os.path.join(where, name))
+        env = dict(os.environ, PATH=os.path.dirname(ARGS.tool) + os.pathsep + os.environ["PATH"])
+        done = subprocess.run(["bash", "-c", line], cwd=where, env=env, capture_output=True,
+                              text=True)
+        return done, where
+
+    def test_every_button_is_the_tools_command_it_shows(self):
+        # For every file these tests use: each button's bytes are what the tool's command the
+        # page shows for it writes; the tool refuses none of them; those it refuses without
+        # --force ask first, saying why, and none of them is the main button. A button that
+        # overwrites asks, and answered no makes nothing.
+        swapped = bytearray(self.sample)
+        swapped[0::2], swapped[1::2] = self.sample[1::2], self.sample[0::2]
+        self.write("swapped.bin", bytes(swapped))
+        self.write("chipff.bin", self.read("chip.bin") + b"\xff" * 0x8000)
+        names = ("sample.bin", "fixed.bin", "chip.bin", "two.bin", "stale.bin", "low.bin",
+                 "read64.bin", "tune.bin", "swapped.bin", "chipff.bin")
+        forced_seen = 0
+        for name in names:
+            self.open_file(name)
+            ids, commands = self.actions(), self.shown_commands()
+            self.assertEqual(len(ids), len(commands), name)
+            for index, (action, line) in enumerate(zip(ids, commands)):
+                with self.subTest(name + " " + action):
+                    if index:
+                        self.open_file(name)
+                    button = self.find("action-" + action)
+                    forced = "--force" in line
+                    forced_seen += forced
+                    if forced:
+                        self.assertNotIn("primary", button.get_attribute("class"))
+                        # The tool without --force refuses it, for the reason the page asks.
+                        refused, _ = self.run_shown(line.replace(" --force", ""), name)
+                        self.assertEqual(refused.returncode, 2, refused.stderr)
+                    asks = button.text.endswith("…")
+                    self.assertEqual(asks or forced, asks)
+                    if asks:
+                        self.act(action, confirm=False)
+                        self.assertFalse(self.find("download-button").is_displayed())
+                        question = self.text("confirm-text")
+                        if forced:
+                            self.assertIn("only with --force", question)
+                            why = refused.stderr.split(": ", 2)[2].split("; --force")[0]
+                            self.assertIn(why[:40].lower(), question.lower())
+                        else:
+                            self.assertIn("This overwrites the", question)
+                        self.act(action, confirm=True)
+                    else:
+                        self.act(action)
+                    self.assertEqual(self.message(), "")
+                    saved = self.find("download-button").text[len("Download "):]
+                    self.assertIn("primary", self.find("download-button").get_attribute("class"))
+                    made = self.download(saved)
+                    done, where = self.run_shown(line, name)
+                    self.assertEqual(done.returncode, 0, line + ": " + done.stderr)
+                    with open(os.path.join(where, saved), "rb") as f:
+                        self.assertEqual(made, f.read(), line)
+                    if action != "take-image" and not forced:  # taken out as it is
+                        self.assert_tool_calls_ok(made)
+        self.assertGreater(forced_seen, 1)
 
     def test_every_file_starts_with_every_guard_on(self):
         self.open_file("two.bin")
@@ -483,6 +510,51 @@ class PageTest(unittest.TestCase):
         self.assertIn("too large", self.text("headline"))
         self.assertNotIn("blank.bin", self.find("bar").text)
         self.assertFalse(self.find("maps-section").is_displayed())
+
+    def test_the_bar_names_the_tune_and_the_halves_their_kind(self):
+        # The tune number, ident and the catalogue's word stand in the bar, as inspect gives them;
+        # each kind of lower half has the library's words; the problems are said once.
+        for name in ("tune.bin", "chip.bin", "stale.bin", "low.bin", "two.bin"):
+            with self.subTest(name):
+                self.open_file(name)
+                tool = json.loads(run_tool("inspect", "--json", name,
+                                           cwd=self.work).stdout)["files"][0]
+                image = [i for i in tool["images"] if not i["blank"]][0]
+                facts = self.text("facts")
+                self.assertTrue(facts.startswith("Tune %s, ident %s: " % (image["tune_number"],
+                                                                        image["ident"])), facts)
+                self.assertIn(image["recognition"]["text"], facts)
+                self.assertTrue(self.find("facts").is_displayed())
+                words = {"copy": "a copy of the upper half", "blank": "blank",
+                         "different": "not a copy of the upper half",
+                         "stale": "a copy of the upper half, out of date",
+                         "misplaced": "the image, the upper half blank"}
+                if tool["lower_half"]:
+                    legend = "lower half 0x0000..0x3FFF: " + words[tool["lower_half"]]
+                    self.assertIn(legend, self.text("legend"))
+                    self.assertIn(legend.replace(":", ""), self.js(
+                        "return document.querySelector('#picture svg').getAttribute('aria-label')"))
+                problems = self.js("return [...document.querySelectorAll('#problems li')]"
+                                   ".map((li) => li.textContent)")
+                self.assertEqual(len(problems), len(set(problems)))
+        self.open_file("blank.bin", b"\xff" * ROM_SIZE)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#problems li")), 1)
+        self.assertEqual(self.text("facts"), "")
+
+    def test_64k_reads_as_the_tool_reads_them(self):
+        # A chip followed by 32 KiB of 0xFF: Details says what the tool says, and the one button
+        # is the tool's extract.
+        self.write("chipff.bin", self.read("chip.bin") + b"\xff" * 0x8000)
+        for name in ("chipff.bin", "read64.bin"):
+            with self.subTest(name):
+                self.open_file(name)
+                inspected = run_tool("inspect", name, cwd=self.work)
+                # Its verdict line, then the way out it points to on standard error.
+                pointed = [line for line in inspected.stderr.splitlines()
+                           if not line.startswith("cuxsum: ")]
+                self.assertEqual(self.report().split("\n"),
+                                 inspected.stdout.splitlines() + pointed)
+                self.assertEqual(self.actions(), ["take-image"])
 
     def test_verdict_and_action_in_view_without_scrolling(self):
         for size in ("desktop", "phone"):
@@ -695,6 +767,45 @@ class PageTest(unittest.TestCase):
                 self.assertIn("map 5 rev limit", values)
                 self.assertIn("1 byte", values)
 
+    def test_comparison_gives_both_verdicts_and_each_changed_cells_old_and_new(self):
+        self.open_file("tune.bin")
+        # Nothing compared: no word of changed cells.
+        self.assertNotIn("has changed", self.text("maps"))
+        captions = self.js("return [...document.querySelectorAll('#maps caption')]"
+                           ".map((c) => c.textContent)")
+        self.assertTrue(all(c.startswith("tune.bin: Fuel map ") for c in captions), captions)
+        self.find("compare-input").send_keys(self.path("tune2.bin"))
+        self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                        and self.idle(), "the comparison")
+        for name in ("tune.bin", "tune2.bin"):
+            report = self.call_module("inspectImage", self.read(name), name)
+            letter = "A" if name == "tune.bin" else "B"
+            self.assertIn("%s, %s: %s." % (letter, name, report["verdict"]["headline"]),
+                          self.text("comparison-body"))
+        self.assertIn("has changed", self.text("maps"))
+        captions = self.js("return [...document.querySelectorAll('#comparison caption')]"
+                           ".map((c) => c.textContent).filter((c) => c.includes('Fuel map'))")
+        self.assertTrue(captions and all(c.startswith("tune2.bin: ") for c in captions), captions)
+        tool = json.loads(run_tool("diff", "--json", "tune.bin", "tune2.bin",
+                                   cwd=self.work).stdout)["files"][0]["comparison"]
+        change = tool["images"]["maps"][0]
+        cell = change["cells"][0]
+        table = self.driver.find_element(By.CSS_SELECTOR,
+                                         "#maps table[data-map='%d']" % change["map"])
+        table.find_element(By.CSS_SELECTOR, "td[data-row='%d'][data-column='%d']"
+                           % (cell["row"], cell["column"])).click()
+        readout = table.find_element(By.XPATH, "ancestor::figure").find_element(
+            By.CSS_SELECTOR, ".readout").text
+        self.assertIn("was 0x%02X (%d), now 0x%02X (%d): %+d" % (
+            cell["old"], cell["old"], cell["new"], cell["new"], cell["difference"]), readout)
+        # A file whose checksum is wrong says so as the second file too.
+        self.open_file("fixed.bin")
+        self.find("compare-input").send_keys(self.path("sample.bin"))
+        self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
+                        and self.idle(), "the comparison")
+        self.assertIn("B, sample.bin: Checksum wrong: the controller would log fault 29",
+                      self.text("comparison-body"))
+
     # ---- Files
 
     def test_a_drop_anywhere_opens_with_the_whole_page_lit(self):
@@ -737,9 +848,12 @@ class PageTest(unittest.TestCase):
     def test_programmer_files_open_as_the_tool_opens_them_and_keep_their_format(self):
         self.write("sample.hex", intel_hex(self.sample))
         self.write("sample.s19", s_records(self.sample))
+        # Where the controller sees its ROM: an S-record file at 0xC000..0xFFFF.
+        self.write("high.s19", s_records(self.sample, base=0xC000))
         cases = (
             ("sample.hex", "fix", "sample-fixed.hex", ["apply", "sample.hex"]),
             ("sample.s19", "make-chip", "sample-chip.s19", ["stack", "sample.s19"]),
+            ("high.s19", "fix", "high-fixed.s19", ["apply", "high.s19"]),
         )
         for name, action, saved, command in cases:
             with self.subTest(name):
