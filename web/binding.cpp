@@ -5,6 +5,7 @@
 // page alone uses (a file's shape to write it back in, the picture's runs of differing bytes, the
 // layout table's keys) is made here; image bytes travel as Uint8Arrays.
 #include <emscripten/bind.h>
+#include <emscripten/heap.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
@@ -33,11 +34,22 @@ namespace {
 namespace image = cuxsum::image;
 using emscripten::val;
 
+// Beyond any image: input this large grows the module's memory before it is copied in.
+constexpr size_t kLargeInput = 1 << 20;
+
 // The plug-in linked into this module, reached exactly as the tool reaches its built-in one.
 const image::PluginFunctions kPlugin = image::builtInPlugin();
 
+// The bytes of a Uint8Array, copied once, straight into the module's memory. That memory is
+// first grown at once to hold them, a run's copy of them and a third for what the answer needs:
+// grown step by step as each is made, every step would copy all the memory held before.
 std::vector<uint8_t> bytesOf(const val& array) {
-    return emscripten::convertJSArrayToNumberVector<uint8_t>(array);
+    const size_t size = array["length"].as<size_t>();
+    const size_t wanted = emscripten_get_heap_size() + 3 * size;
+    if (size > kLargeInput && wanted <= emscripten_get_heap_max()) emscripten_resize_heap(wanted);
+    std::vector<uint8_t> bytes(size);
+    val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+    return bytes;
 }
 
 // A copy owned by JavaScript: a view into the module's memory would move when it grows.
@@ -179,15 +191,23 @@ val refusal(const std::string& reason) {
 }
 
 // What came of a run: the plug-in's result in its hex form and its text on a refusal, or, when
-// it went through, the image it made and that image's report.
-val outcomeOf(const image::RunOutcome& outcome, const std::string& name) {
+// it went through, the image it made and that image's report. The image goes back in `input`,
+// the worker's own copy of the bytes the page sent, where it has their size: a large image is
+// then held once less while the answer is made.
+val outcomeOf(const image::RunOutcome& outcome, const std::string& name, const val& input) {
     val object = val::object();
     object.set("result", outcome.result);
     object.set("result_hex", image::hexResult(outcome.result));
     object.set("text", outcome.text);
     object.set("settled", outcome.settled);
     if (outcome.result == CUXSUM_S_OK) {
-        object.set("bytes", arrayOf(outcome.after));
+        if (input["length"].as<size_t>() == outcome.after.size()) {
+            input.call<void>("set", val(emscripten::typed_memory_view(outcome.after.size(),
+                                                                      outcome.after.data())));
+            object.set("bytes", input);
+        } else {
+            object.set("bytes", arrayOf(outcome.after));
+        }
         object.set("report", objectOf(reportOf(outcome.after, name, {})));
     }
     return object;
@@ -253,14 +273,14 @@ val runAction(const val& array, const std::string& name, const std::string& id) 
     if (action == nullptr) return refusal("that action does not fit this file");
     const image::ActionRun run = image::runAction(kPlugin, bytes, action->kind);
     if (!run.refusal.empty()) return refusal(run.refusal);
-    return outcomeOf(run.outcome, name);
+    return outcomeOf(run.outcome, name, array);
 }
 
 // The advanced request: the fields as the user typed them, read as the tool reads its options.
 // A request the tool refuses without --force (the guard rails, an image that is no plausible
 // one, a lower half a method-1 request would copy over) comes back as the objection, to be asked
-// about once; `confirmed` runs it as the tool's --force does. `command` is the tool's command
-// that writes the same bytes into `name`.
+// about once; `confirmed` runs it as the tool's --force does. `name` is the file the bytes are;
+// `command` is the tool's command that writes the same bytes, into `output`.
 val applyRequest(const val& array, const std::string& name, const val& fields, bool confirmed) {
     image::RequestFields typed;
     typed.method = fields["method"].as<std::string>();
@@ -285,14 +305,14 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
         ""};
     if (!objection.empty()) command.options.push_back("--force");
     const std::string line = image::fixCommandLine(command, name, image::HostStyle::kPosix);
-    if (!confirmed && !objection.empty()) {
-        val object = val::object();
-        object.set("objection", objection);
-        object.set("command", line);
-        return object;
-    }
-    val object = outcomeOf(image::runSettled(kPlugin, bytes, request), name);
+    const std::string output =
+        image::fixFileName(name, image::FixFile::kFixed, image::HostStyle::kPosix);
+    val object = !confirmed && !objection.empty()
+                     ? val::object()
+                     : outcomeOf(image::runSettled(kPlugin, bytes, request), output, array);
+    if (!confirmed && !objection.empty()) object.set("objection", objection);
     object.set("command", line);
+    object.set("output", output);
     return object;
 }
 

@@ -173,8 +173,9 @@ interface Outcome {
   reason?: string;
   /** From applyRequest: the tool's objection, to be asked about before running with `confirmed`. */
   objection?: string;
-  /** From applyRequest: the tool's command that writes the same bytes. */
+  /** From applyRequest: the tool's command that writes the same bytes, and the file it writes. */
   command?: string;
+  output?: string;
   result?: number;
   result_hex?: string;
   text?: string;
@@ -289,6 +290,7 @@ interface CuxsumModule {
   openFile(content: Uint8Array, name: string): Opened;
   inspectImage(bytes: Uint8Array, name: string): Report;
   runAction(bytes: Uint8Array, name: string, id: string): Outcome;
+  /** `name` is the file the bytes are; the result is named as the tool's fix names it. */
   applyRequest(bytes: Uint8Array, name: string, fields: RequestFields, confirmed: boolean): Outcome;
   encodeFile(bytes: Uint8Array, shape: RecordShape, name: string): Uint8Array;
   compareWith(bytesA: Uint8Array, contentB: Uint8Array, nameA: string, nameB: string): Compared;

@@ -12,7 +12,7 @@ const CuxsumEngine = (function () {
   let stopPort = () => {};
   let pending = new Map(); // id -> { resolve, reject }
   let nextId = 1;
-  let ready = null; // a promise of the plug-in's info once the module is up
+  let ready = null; // a promise of the plug-in's info once the module is up; null once retired
   let staleAfterWork = false;
 
   function workerSource() {
@@ -101,6 +101,15 @@ const CuxsumEngine = (function () {
     return start();
   }
 
+  // The module that grew for large work goes, and with it its memory; the next call starts a
+  // fresh one, so that the two are never held at once.
+  function retire() {
+    stopPort();
+    port = null;
+    ready = null;
+    staleAfterWork = false;
+  }
+
   function sizeOf(value) {
     return value instanceof Uint8Array ? value.byteLength : 0;
   }
@@ -114,13 +123,23 @@ const CuxsumEngine = (function () {
    * @returns {Promise<ReturnType<CuxsumModule[K]>>}
    */
   async function call(name, args) {
-    await ready;
+    await (ready || start());
     if (args.some((arg) => sizeOf(arg) > LARGE)) staleAfterWork = true;
     const id = nextId++;
     const answered = new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
-    port.postMessage({ id, name, args });
+    // A large array goes as a copy the worker takes over rather than as a clone, which would
+    // pass through a buffer of its own on the way: the peak is one copy less. The page's own
+    // bytes stay the page's, whatever becomes of the worker.
+    const transfer = [];
+    const sent = args.map((arg) => {
+      if (!(arg instanceof Uint8Array) || arg.byteLength < 0x10000) return arg;
+      const copy = arg.slice();
+      transfer.push(copy.buffer);
+      return copy;
+    });
+    port.postMessage({ id, name, args: sent }, transfer);
     const value = await answered;
-    if (staleAfterWork && pending.size === 0) restart();
+    if (staleAfterWork && pending.size === 0) retire();
     return value;
   }
 

@@ -7,8 +7,8 @@ const PageRequests = (function () {
   const { $, hex, capital, setStatus, announce, showMessage } = PageWords;
   // Far beyond any 14CUX image; a larger file is refused before it is read.
   const LARGEST_FILE = 64 * 1024 * 1024;
-  // Work that takes longer than this shows its progress.
-  const PROGRESS_DELAY_MS = 250;
+  // Work that takes longer than this shows its progress (a test may ask for it at once).
+  const progress = { delayMs: 250 };
 
   let working = 0;
   let workingTimer = null;
@@ -32,7 +32,7 @@ const PageRequests = (function () {
         panel.hidden = false;
         $('bar').hidden = false;
         announce(label + ' Stop ends it.');
-      }, PROGRESS_DELAY_MS);
+      }, progress.delayMs);
     }
   }
 
@@ -186,8 +186,7 @@ const PageRequests = (function () {
     const fields = /** @type {RequestFields} */ ({});
     for (const field of ['method', 'start', 'end', 'store', 'bits']) fields[field] = $(field + '-input').value;
     const mine = PageState.ticket;
-    const name = PageState.opened.base + '-fixed' + PageState.opened.ext;
-    const bytes = current.bytes;
+    const { bytes, name } = current;
     let outcome = await work('applyRequest', [bytes, name, fields, false], 'Applying the request…');
     if (!outcome || mine !== PageState.ticket) return;
     if (outcome.objection !== undefined) {
@@ -200,7 +199,7 @@ const PageRequests = (function () {
     }
     $('advanced-command').textContent = outcome.command || '';
     $('advanced-command-part').hidden = !outcome.command;
-    await takeOutcome(outcome, name, 'Applied the request', 'advanced-message');
+    await takeOutcome(outcome, outcome.output, 'Applied the request', 'advanced-message');
   }
 
   /** Advanced keeps what was typed; a new file brings its layout's request. */
@@ -234,5 +233,5 @@ const PageRequests = (function () {
     setTimeout(() => URL.revokeObjectURL(url), 0);
   }
 
-  return { LARGEST_FILE, work, readBytes, stopAll, runAction, applyAdvanced, fillFields, download };
+  return { LARGEST_FILE, progress, work, readBytes, stopAll, runAction, applyAdvanced, fillFields, download };
 })();

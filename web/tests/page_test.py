@@ -59,6 +59,23 @@ def start_browser(downloads):
     return driver
 
 
+def renderer_memory(profile_parent):
+    """The resident bytes of the renderers of the browser whose profile lies in that folder."""
+    total = 0
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                words = f.read().split(b"\0")
+            if b"--type=renderer" not in words or not any(
+                    profile_parent.encode() in w for w in words):
+                continue
+            with open("/proc/%s/statm" % pid) as f:
+                total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+        except (OSError, ValueError):
+            pass
+    return total
+
+
 def requests_seen(driver):
     """The URLs of every request the browser began since the log was last read."""
     urls = []
@@ -439,6 +456,9 @@ class PageTest(unittest.TestCase):
                     if index:
                         self.open_file(name)
                     button = self.find("action-" + action)
+                    # What it does, in words beside it, not only in a tooltip.
+                    self.assertTrue(self.find("does-" + action).is_displayed())
+                    self.assertTrue(self.find("does-" + action).text)
                     forced = "--force" in line
                     forced_seen += forced
                     if forced:
@@ -662,6 +682,33 @@ class PageTest(unittest.TestCase):
         self.open_file("odd.bin", bytes(100))
         self.assertEqual(self.fields(), ["0", "0x0000", "0x0063", "0x3FEB", "8"])
 
+    def test_advanced_asks_where_the_tool_needs_force(self):
+        # The request a file brings, on files whose content the tool objects to: the page asks,
+        # naming the objection, and on yes writes what the tool's command it then shows writes.
+        swapped = bytearray(self.sample)
+        swapped[0::2], swapped[1::2] = self.sample[1::2], self.sample[0::2]
+        self.write("swapped.bin", bytes(swapped))
+        for name, words in (("two.bin", "lower half"), ("swapped.bin", "swapped in pairs")):
+            with self.subTest(name):
+                self.open_file(name)
+                self.js("document.getElementById('advanced').open = true")
+                self.find("apply-button").click()
+                self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+                self.assertIn(words, self.text("confirm-text"))
+                self.assertIn("only with --force", self.text("confirm-text"))
+                self.find("confirm-button").click()
+                self.wait_until(lambda: self.idle() and self.find("download-button").is_displayed(),
+                                "the result")
+                line = self.text("advanced-command")
+                self.assertIn("--force", line)
+                refused, _ = self.run_shown(line.replace(" --force", ""), name)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                done, where = self.run_shown(line, name)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                saved = name[:-4] + "-fixed.bin"
+                with open(os.path.join(where, saved), "rb") as f:
+                    self.assertEqual(self.download(saved), f.read())
+
     # ---- Maps
 
     def test_maps_are_the_tools_and_drawn_as_grids(self):
@@ -881,21 +928,54 @@ class PageTest(unittest.TestCase):
         before = workers()
         self.fill_request(start="0x0000", end=hex(size - 1), store="0x10")
         # Seen by the page itself the moment the progress shows: how long it stays depends on
-        # the machine, and a poll from here may come after the work is done.
+        # the machine, and a poll from here may come after the work is done; asked for at once,
+        # since a fast machine finishes before the page would show it.
         self.js("""
+            PageRequests.progress.delayMs = 0;
             window.progressSeen = false;
             const working = document.getElementById('working');
             const stop = document.getElementById('stop-button');
             new MutationObserver(() => {
-                if (!working.hidden && stop.getClientRects().length > 0) window.progressSeen = true;
+                if (working.hidden || stop.getClientRects().length === 0) return;
+                window.progressSeen = true;
+                // In the Tab order, Stop comes after the button pressed; both are heard.
+                window.stopOrder = [...document.querySelectorAll('#apply-button, #stop-button')]
+                    .map((b) => b.id);
+                setTimeout(() => {
+                    window.progressWords = document.getElementById('announce').textContent;
+                }, 150);
             }).observe(working, {attributes: true, attributeFilter: ['hidden']});""")
+        # The renderer's memory at rest with the file open, and at its peak while the apply
+        # runs: the module's copy of the image and its run's, and one in passing to the worker.
+        resting = renderer_memory(self.downloads)
+        peak = [0]
+        watching = threading.Event()
+
+        def watch():
+            while not watching.is_set():
+                peak[0] = max(peak[0], renderer_memory(self.downloads))
+                time.sleep(0.002)
+        watcher = threading.Thread(target=watch)
+        watcher.start()
         self.find("apply-button").click()
-        self.wait_until(lambda: self.idle() and self.find("download-button").is_displayed(),
-                        "the result", timeout=60)
+        try:
+            self.wait_until(lambda: self.idle() and self.find("download-button").is_displayed(),
+                            "the result", timeout=60)
+        finally:
+            watching.set()
+            watcher.join()
+        self.assertLess(peak[0] - resting, 6 * size, "%d MiB above the resting page at its peak"
+                        % ((peak[0] - resting) >> 20))
         self.assertTrue(self.js("return window.progressSeen"), "the progress and its Stop button")
-        # The worker that grew for the large file is gone; a fresh one took its place.
-        self.wait_until(lambda: len(workers()) == 1 and not workers() & before, "a fresh worker")
+        order = self.js("return window.stopOrder")
+        self.assertEqual(order, ["apply-button", "stop-button"], "Stop after the action pressed")
+        self.assertIn("Stop ends it", self.js("return window.progressWords"))
+        self.assertNotIn("call", self.text("status"))
+        # The worker that grew for the large file is gone; the next file has a fresh one.
+        self.wait_until(lambda: not workers() & before, "the large worker gone")
         self.open_file("sample.bin")
+        self.assertEqual(len(workers()), 1)
+        self.assertFalse(workers() & before)
         self.assertIn("sample.bin: FAILED", self.report())
 
     # ---- Accessibility, and the pictures for the README
@@ -927,6 +1007,8 @@ class PageTest(unittest.TestCase):
         self.drop(["two.bin", "stale.bin"])
         self.wait_until(lambda: not self.find("comparison").get_attribute("hidden")
                         and self.idle(), "the comparison")
+        # Used from the keyboard, as a focus ring is for.
+        self.driver.find_element(By.CSS_SELECTOR, "#maps table td").send_keys(Keys.ARROW_RIGHT)
         weak = self.js("""
             const rgb = (c) => c.match(/[0-9.]+/g).slice(0, 3).map(Number);
             const lum = (c) => { const [r, g, b] = rgb(c).map((v) => { v /= 255;
@@ -950,10 +1032,24 @@ class PageTest(unittest.TestCase):
                                       ratio('rgb(255, 255, 255)', s.backgroundColor));
                 if (ring < 3) weak.push('ring on ' + s.backgroundColor + ' ' + ring);
             }
-            return [weak, document.querySelectorAll('td.changed, .cell.differs').length];
+            // The focus ring of every map cell, against the cell's own colour.
+            let focused = 0;
+            for (const cell of document.querySelectorAll('.heat-map td')) {
+                cell.focus();
+                if (!cell.matches(':focus-visible')) continue;
+                focused += 1;
+                const s = getComputedStyle(cell);
+                const ring = Math.max(ratio(s.outlineColor, s.backgroundColor),
+                                      s.boxShadow === 'none' ? 0
+                                          : ratio(s.boxShadow, s.backgroundColor));
+                if (ring < 3) weak.push('focus on ' + s.backgroundColor + ' ' + ring);
+            }
+            return [weak, document.querySelectorAll('td.changed, .cell.differs').length, focused,
+                    document.querySelectorAll('.heat-map td').length];
         """)
         self.assertEqual(weak[0], [])
         self.assertGreater(weak[1], 0)
+        self.assertEqual(weak[2], weak[3], "every cell shows its focus")
 
     def test_screenshots_for_the_readme(self):
         os.makedirs(ARGS.screenshots, exist_ok=True)
