@@ -986,6 +986,9 @@ class PageTest(unittest.TestCase):
             ("16 KiB", lambda: self.open_file("sample.bin")),
             ("chip", lambda: self.open_file("chip.bin")),
             ("two-image chip", lambda: self.open_file("two.bin")),
+            ("out-of-date copy", lambda: self.open_file("stale.bin")),
+            ("image in the lower half", lambda: self.open_file("low.bin")),
+            ("a result to download", lambda: (self.open_file("sample.bin"), self.act("fix"))),
             ("compare", lambda: (self.drop(["tune.bin", "tune2.bin"]), self.wait_until(
                 lambda: not self.find("comparison").get_attribute("hidden") and self.idle(),
                 "the comparison"), self.js("for (const d of document.querySelectorAll("
