@@ -126,8 +126,13 @@ RunOutcome runSettled(const PluginFunctions& plugin, const std::vector<uint8_t>&
                       const Request& request) {
     std::vector<uint8_t> after = image;
     RunOutcome outcome = runSettledInPlace(plugin, image, after.data(), request);
-    // A refusal keeps nothing of this run: hand back the image as it came.
-    outcome.after = outcome.result == CUXSUM_S_OK ? std::move(after) : image;
+    // A refusal keeps nothing of this run: hand back the image as it came. Not a conditional
+    // expression: its operands' common type is a const copy, which would copy the image again.
+    if (outcome.result == CUXSUM_S_OK) {
+        outcome.after = std::move(after);
+    } else {
+        outcome.after = image;
+    }
     return outcome;
 }
 

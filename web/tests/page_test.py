@@ -964,7 +964,7 @@ class PageTest(unittest.TestCase):
         finally:
             watching.set()
             watcher.join()
-        self.assertLess(peak[0] - resting, 6 * size, "%d MiB above the resting page at its peak"
+        self.assertLess(peak[0] - resting, 4 * size, "%d MiB above the resting page at its peak"
                         % ((peak[0] - resting) >> 20))
         self.assertTrue(self.js("return window.progressSeen"), "the progress and its Stop button")
         order = self.js("return window.stopOrder")
