@@ -747,15 +747,23 @@ exec 7>&-
 if [ $on_wine = no ]; then
   head -c $((24 * 1024 * 1024)) /dev/zero | tr '\0' '\021' >wide.bin
   "$tool" apply wide.bin "${request[@]}" --output wide.hex >/dev/null 2>&1
-  cut_short=0
+  # The cut waits until the tool holds the file (open or mapped): cut before that, the file is
+  # simply a short HEX file and "not a valid Intel HEX" is the right answer.
+  holds_cut() { grep -qs "/cut.hex" "/proc/$1/maps" || ls -l "/proc/$1/fd" 2>/dev/null | grep -q "/cut.hex"; }
+  cut_short=0 cut_during=0
   for round in $(seq "$(round_count 6 2)"); do
     cp wide.hex cut.hex
     "$tool" verify cut.hex "${request[@]}" >out 2>err &
     pid=$!
+    for _ in $(seq 2000); do holds_cut $pid || ! kill -0 $pid 2>/dev/null && break; sleep 0.001; done
+    held=no
+    holds_cut $pid && held=yes
     sleep 0.0$round
     truncate -s 1M cut.hex
     wait $pid
     rc=$?
+    [ $held = yes ] || continue
+    cut_during=$((cut_during + 1))
     check "a HEX file cut short while decoded read as a faulty record (round $round)" \
       ! grep -q "not a valid Intel HEX" err
     if [ $rc -eq 4 ]; then
@@ -763,6 +771,7 @@ if [ $on_wine = no ]; then
       expect_text err "changed while it was read" "a cut-short HEX file, round $round"
     fi
   done
+  check "a HEX file cut while the tool held it, in none of the rounds" [ $cut_during -gt 0 ]
   echo "a HEX file cut short during its decode in $cut_short rounds"
   rm -f wide.bin wide.hex cut.hex
 fi
