@@ -91,12 +91,20 @@ uint64_t regionHash(const uint8_t* p, size_t n) {
     size_t i = 0;
     uint64_t h;
     if (n >= 32) {
-        uint64_t v[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+        // Four named lanes, not an array: GCC kept an array's lanes on the stack, a store and a
+        // load in every round's chain, and took twice as long.
+        uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
         for (; i + 32 <= n; i += 32) {
-            for (int k = 0; k < 4; ++k) v[k] = round64(v[k], read64(p + i + 8 * k));
+            v1 = round64(v1, read64(p + i));
+            v2 = round64(v2, read64(p + i + 8));
+            v3 = round64(v3, read64(p + i + 16));
+            v4 = round64(v4, read64(p + i + 24));
         }
-        h = rotl(v[0], 1) + rotl(v[1], 7) + rotl(v[2], 12) + rotl(v[3], 18);
-        for (const uint64_t lane : v) h = merge64(h, lane);
+        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+        h = merge64(h, v1);
+        h = merge64(h, v2);
+        h = merge64(h, v3);
+        h = merge64(h, v4);
     } else {
         h = kP5;
     }
