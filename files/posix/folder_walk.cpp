@@ -128,6 +128,7 @@ bool findPlace(const std::string& path, Place* place, std::string* why) {
             place->name = name;
             return true;
         }
+        place->throughLink = true;
         if (++links > kMostLinks) {
             *why = "its path is a loop of symbolic links";
             return false;

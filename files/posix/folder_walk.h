@@ -21,6 +21,9 @@ struct Place {
     // known before anything opens it.
     struct stat seen {};
     bool seenKnown = false;
+    // Whether the walk followed a symbolic link on the way, so that the folder may be elsewhere
+    // than the path's text before its last name says.
+    bool throughLink = false;
 };
 
 // Follows `path` one name at a time, through symbolic links as the kernel does (a dangling one

@@ -11,6 +11,7 @@
 #include "posix/file_lock.h"
 #include "posix/file_replace.h"
 #include "posix/folder_walk.h"
+#include "posix/held_folder.h"
 #include "posix/image_maps.h"
 #include "posix/regular_file.h"
 
@@ -66,7 +67,11 @@ bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* er
     struct stat info {};
     Descriptor fd;
     std::string problem;
-    if (findPlace(path, &place, &problem)) fd = openRegular(place, &info, &problem);
+    // A batch's next name in the same folder is looked up in the folder held since the last.
+    if (findPlaceToRead(path, &place, &problem)) {
+        fd = openRegular(place, &info, &problem);
+        giveBack(&place);
+    }
     if (problem.empty()) problem = imageSizeProblem(static_cast<uint64_t>(info.st_size));
     // Two maps cost two map calls and their unmapping, a few microseconds; a read costs the
     // fresh pages of its buffer and a copy, which grow with the file. Measured over verify runs

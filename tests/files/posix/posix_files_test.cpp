@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -303,8 +304,13 @@ TEST(PosixLinks, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
         {"shared/own.bin", 0, true},
         {"shared/planted.bin", 4242, false},
     };
+    folder.write("shared/plain.bin", patternBytes(64, 14));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A file read from the folder just before: the link is still judged, not looked up in
+        // the folder held since.
+        std::string plainError;
+        EXPECT_FALSE(readFails(folder.path("shared/plain.bin"), Use::kRead, &plainError));
         folder.write("img.bin", patternBytes(64, 15));
         ASSERT_EQ(::symlink(folder.path("img.bin").c_str(), folder.path(c.name).c_str()), 0);
         ASSERT_EQ(::lchown(folder.path(c.name).c_str(), c.owner, c.owner), 0);
@@ -323,6 +329,47 @@ TEST(PosixLinks, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
     ASSERT_EQ(::chmod(folder.path("shared").c_str(), 0777), 0);
     std::string error;
     EXPECT_FALSE(readFails(folder.path("shared/planted.bin"), Use::kRead, &error)) << error;
+}
+
+// A batch's names in one folder are looked up in the folder held since the first; what a name
+// there is (a file, a link to elsewhere, nothing, a folder) reads as a walk of its path reads it.
+TEST(PosixRead, NamesInTheFolderOfTheLastReadReadAsTheirPathsLeadTo) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkdir(folder.path("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.path("b").c_str(), 0755), 0);
+    folder.write("a/x.bin", patternBytes(64, 21));
+    folder.write("a/y.bin", patternBytes(64, 22));
+    folder.write("b/x.bin", patternBytes(64, 23));
+    ASSERT_EQ(::symlink("../b/x.bin", folder.path("a/link.bin").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.path("a/sub").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        int seed;  // the bytes read, or 0 for a read that fails with `error`
+        const char* error;
+    } reads[] = {
+        {"a/x.bin", 21, ""},
+        {"a/y.bin", 22, ""},
+        {"a/link.bin", 23, ""},
+        {"a/y.bin", 22, ""},
+        {"a/none.bin", 0, "No such file or directory"},
+        {"a/sub", 0, "it is a directory"},
+        {"b/x.bin", 23, ""},
+        {"a/x.bin", 21, ""},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        ImageBytes bytes;
+        std::string error;
+        const bool read = ImageFile().read(folder.path(r.name), &bytes, &error);
+        EXPECT_EQ(read, r.seed != 0) << error;
+        if (r.seed != 0) {
+            const std::vector<uint8_t> expected = patternBytes(64, static_cast<uint8_t>(r.seed));
+            EXPECT_TRUE(bytes.original().size() == expected.size() &&
+                        std::equal(expected.begin(), expected.end(), bytes.original().begin()));
+        } else {
+            EXPECT_TRUE(contains(error, r.error)) << error;
+        }
+    }
 }
 
 // ---- Devices as results
