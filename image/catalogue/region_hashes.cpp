@@ -2,6 +2,10 @@
 // whole image, and a hash of an image's bytes as a multiset.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cuxsum/image/catalogue.h"
 
 namespace cuxsum::image {
@@ -154,17 +158,39 @@ std::string sha256Hex(ByteView bytes) {
     return text;
 }
 
-uint32_t byteTotal(const uint8_t* image) {
+uint32_t bytesAdded(const uint8_t* bytes, size_t length) {
+    uint32_t total = 0;
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes an instruction: psadbw adds each half of a vector into a 64-bit lane, and
+    // two sums in turn keep two adds in flight.
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 32 <= length; at += 32) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16));
+        a = _mm_add_epi64(a, _mm_sad_epu8(x, zero));
+        b = _mm_add_epi64(b, _mm_sad_epu8(y, zero));
+    }
+    a = _mm_add_epi64(a, b);
+    total = static_cast<uint32_t>(_mm_cvtsi128_si32(a)) +
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(a, a)));
+#else
     // In 16-bit lanes a 256-byte block at a time (255 x 256 fits), so that the compiler adds
     // many bytes an instruction; the blocks in 32 bits.
-    constexpr uint32_t kBlock = 0x100;
-    uint32_t total = 0;
-    for (uint32_t at = 0; at < 0x4000; at += kBlock) {
+    constexpr size_t kBlock = 0x100;
+    for (; at + kBlock <= length; at += kBlock) {
         uint16_t block = 0;
-        for (uint32_t i = 0; i < kBlock; ++i) block = static_cast<uint16_t>(block + image[at + i]);
+        for (size_t i = 0; i < kBlock; ++i) block = static_cast<uint16_t>(block + bytes[at + i]);
         total += block;
     }
+#endif
+    for (; at < length; ++at) total += bytes[at];
     return total;
+}
+
+uint32_t byteTotal(const uint8_t* image) {
+    return bytesAdded(image, 0x4000);
 }
 
 uint64_t byteMomentsHash(const uint8_t* image) {

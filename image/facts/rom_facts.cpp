@@ -51,16 +51,15 @@ RomFacts romFacts(ByteView bytes, uint32_t offset) {
 RomFacts romFacts(ByteView bytes, uint32_t offset, const Catalogue& catalogue) {
     RomFacts facts;
     facts.offset = offset;
-    // Without branches and in bytes alone (only the sum's low byte counts), so that the compiler
-    // adds sixteen or more bytes an instruction: a batch of files is mostly this loop.
-    uint8_t total = 0;
+    // Without branches, so that the compiler takes sixteen or more bytes an instruction: a batch
+    // of files is mostly loops like this one.
     uint8_t anyBit = 0, everyBit = 0xFF;
     const uint8_t* rom = bytes.data() + offset;
     for (uint32_t i = 0; i < kRomSize; ++i) {
-        total = static_cast<uint8_t>(total + rom[i]);
         anyBit = static_cast<uint8_t>(anyBit | rom[i]);
         everyBit = static_cast<uint8_t>(everyBit & rom[i]);
     }
+    const auto total = static_cast<uint8_t>(bytesAdded(rom, kRomSize));
     const bool allErased = everyBit == kBlankByte, allZero = anyBit == 0x00;
     facts.sum = total;
     facts.blank = allErased || allZero;

@@ -47,8 +47,19 @@ std::string hexEscape(uint8_t byte) {
     return text;
 }
 
+// Whether every byte is printable ASCII (0x20..0x7E), as a report's lines nearly always are:
+// without branches, so that the compiler takes many bytes an instruction.
+bool allPrintableAscii(std::string_view text) {
+    uint8_t outside = 0;
+    for (const char c : text) {
+        outside = static_cast<uint8_t>(outside | (static_cast<uint8_t>(c - 0x20) > 0x5E));
+    }
+    return outside == 0;
+}
+
 // Whether the text holds a control character or bytes that are not UTF-8.
 bool hasUnprintable(std::string_view text) {
+    if (allPrintableAscii(text)) return false;
     for (size_t at = 0; at < text.size();) {
         const size_t length = utf8Length(text, at);
         if (length == 0 || isControl(text, at, length)) return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cuxsum/image/catalogue.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
@@ -83,24 +84,6 @@ std::string runsText(const std::vector<ByteRun>& runs) {
 }
 
 // The halves of the 32 KiB chip in the file's first 32 KiB, compared and named.
-// The sum of every byte, in blocks of a fixed length so that the compiler takes many bytes at a
-// time: a batch of files spends much of its time here.
-uint32_t byteSum(ByteView bytes) {
-    constexpr size_t kBlock = 256;
-    uint32_t total = 0;
-    size_t at = 0;
-    for (; at + kBlock <= bytes.size(); at += kBlock) {
-        // 256 bytes of at most 0xFF each fit 16 bits: the adds stay narrow, many to a vector.
-        uint16_t block = 0;
-        for (size_t i = 0; i < kBlock; ++i) {
-            block = static_cast<uint16_t>(block + bytes.data()[at + i]);
-        }
-        total += block;
-    }
-    for (; at < bytes.size(); ++at) total += bytes[at];
-    return total;
-}
-
 constexpr uint32_t kBlockSize = 0x100;
 
 bool isEmptyBlock(ByteView bytes, uint32_t at) {
@@ -440,7 +423,7 @@ Inspection inspect(ByteView bytes) {
 Inspection inspect(ByteView bytes, const Catalogue& catalogue) {
     Inspection r;
     r.size = bytes.size();
-    r.fileSum16 = static_cast<uint16_t>(byteSum(bytes));
+    r.fileSum16 = static_cast<uint16_t>(bytesAdded(bytes.data(), bytes.size()));
     if (bytes.size() == kRomSize) {
         r.kind = FileKind::kRom16;
         r.roms.push_back(romFacts(bytes, 0, catalogue));

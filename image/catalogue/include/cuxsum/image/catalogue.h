@@ -113,6 +113,8 @@ std::string sha256Hex(ByteView bytes);
 uint64_t byteMomentsHash(const uint8_t* image);
 // The first of those sums, whole: the cheap question before the hash is worth its time.
 uint32_t byteTotal(const uint8_t* image);
+// Every byte added up, modulo 2^32: the one sum behind the image's sum, its total and a file's.
+uint32_t bytesAdded(const uint8_t* bytes, size_t length);
 
 // ---- The catalogue
 
