@@ -120,25 +120,73 @@ std::string contentChange(int fd, ByteView expected) {
     return done == expected.size() ? "" : "it changed since it was read";
 }
 
+namespace {
+
 // One huge write makes the kernel prepare the page cache for all of it at once, which for 1 GiB
 // took longer than the copy itself. 64 KiB at a time measured steady at 1.2x cp; 256 KiB and
 // 1 MiB were faster in some runs but twice as slow in others.
 constexpr size_t kWriteChunk = 64 << 10;
 
-bool writeAll(int fd, ByteView bytes) {
-    failWritesPastSizeLimit();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t length = std::min(kWriteChunk, bytes.size() - done);
-        const ssize_t written = ::write(fd, bytes.data() + done, length);
+// A large result goes to the disk straight from the process's pages (O_DIRECT), 4 MiB at a time:
+// the page cache's fresh pages (each zeroed, then filled with a copy) were most of a 1 GiB
+// write's time, and a direct write of 1 GiB and its flush took 0.24 s against cp and sync's
+// 0.36 s here. Below 4 MiB the cache's write and flush are as quick and a direct write's wait
+// is not worth it. Bytes, flush and failures are those of the buffered write; where the
+// filesystem takes no direct writes, or the bytes are not aligned for them, it is the buffered
+// write.
+constexpr size_t kDirectFrom = 4 << 20;
+constexpr size_t kDirectChunk = 4 << 20;
+// The alignment of a direct write's memory, position and length: a page, which every block size
+// of a disk divides.
+constexpr size_t kDirectAlignment = 4096;
+
+// Writes from `*done` up to `size`, `chunk` bytes a call, adding to `*done`; false with errno
+// set on a failure. With `direct`, a short write ends it: the position is no longer aligned.
+bool writeChunks(int fd, const uint8_t* data, size_t size, size_t chunk, bool direct,
+                 size_t* done) {
+    while (*done < size) {
+        const size_t length = std::min(chunk, size - *done);
+        const ssize_t written = ::write(fd, data + *done, length);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = EIO;
             return false;
         }
-        done += static_cast<size_t>(written);
+        *done += static_cast<size_t>(written);
+        if (direct && static_cast<size_t>(written) != length) return true;
     }
     return true;
+}
+
+// Writes the aligned part of `bytes` directly where that can be done, adding to `done`; false
+// with errno set on a failure that the buffered write would meet too.
+bool writeDirect(int fd, ByteView bytes, size_t* done) {
+    struct stat info {};
+    const size_t aligned = bytes.size() / kDirectAlignment * kDirectAlignment;
+    if (bytes.size() < kDirectFrom ||
+        reinterpret_cast<uintptr_t>(bytes.data()) % kDirectAlignment != 0 ||
+        ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::lseek(fd, 0, SEEK_CUR) % static_cast<off_t>(kDirectAlignment) != 0) {
+        return true;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) return true;
+    bool ok = writeChunks(fd, bytes.data(), aligned, kDirectChunk, true, done);
+    // EINVAL: the filesystem turned the direct write down; nothing of that chunk was written.
+    if (!ok && errno == EINVAL) ok = true;
+    const int failed = errno;
+    if (::fcntl(fd, F_SETFL, flags) != 0 && ok) return false;
+    errno = failed;
+    return ok;
+}
+
+}  // namespace
+
+bool writeAll(int fd, ByteView bytes) {
+    failWritesPastSizeLimit();
+    size_t done = 0;
+    if (!writeDirect(fd, bytes, &done)) return false;
+    return writeChunks(fd, bytes.data(), bytes.size(), kWriteChunk, false, &done);
 }
 
 }  // namespace cuxsum::files

@@ -3,6 +3,7 @@
 // after the read, file-size limits and folders deeper than PATH_MAX.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -370,6 +371,37 @@ TEST(PosixRead, NamesInTheFolderOfTheLastReadReadAsTheirPathsLeadTo) {
             EXPECT_TRUE(contains(error, r.error)) << error;
         }
     }
+}
+
+// A large result goes straight to the disk in aligned pieces and its tail through the cache:
+// whatever the length and wherever the bytes lie, the file holds exactly them.
+TEST(PosixResult, LargeResultsHoldTheirBytesWhateverTheirLengthAndPlace) {
+    ScratchFolder folder;
+    const size_t mib = size_t{1} << 20;
+    const size_t largest = 9 * mib + 1;
+    // Page-aligned, as a map is, and one byte past that, as no direct write takes.
+    void* room =
+        ::mmap(nullptr, largest + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(room, MAP_FAILED);
+    const std::vector<uint8_t> pattern = patternBytes(largest + 1, 31);
+    std::copy(pattern.begin(), pattern.end(), static_cast<uint8_t*>(room));
+    for (const size_t length : {4 * mib - 1, 4 * mib, 4 * mib + 3 * 4096 + 5, largest}) {
+        for (const size_t skew : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes, " + std::to_string(skew) + " off");
+            const ByteView bytes(static_cast<const uint8_t*>(room) + skew, length);
+            for (const bool replace : {false, true}) {
+                WriteWarnings warnings;
+                std::string error;
+                ASSERT_TRUE(writeImage(folder.path("big.bin"), bytes, replace, &warnings, &error))
+                    << error;
+                const std::vector<uint8_t> read = folder.read("big.bin");
+                EXPECT_TRUE(read.size() == length &&
+                            std::equal(read.begin(), read.end(), pattern.begin() + skew));
+            }
+            ASSERT_EQ(::unlink(folder.path("big.bin").c_str()), 0);
+        }
+    }
+    ::munmap(room, largest + 1);
 }
 
 // ---- Devices as results
