@@ -103,6 +103,10 @@ struct BlankHashes {
 }  // namespace
 
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
+    return recognise(image, catalogue, byteTotal(image));
+}
+
+Recognition recognise(const uint8_t* image, const Catalogue& catalogue, uint32_t total) {
     static const BlankHashes kBlank;
     Recognition r;
     uint64_t hashes[kCatalogueRegionCount];
@@ -168,7 +172,6 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue) {
     // A tuner's edit changes bytes; a fault of the address lines only moves them. An edit that
     // moves a few values around keeps the bytes too, so the fault is claimed only when a single
     // swap or inversion of the lines gives the tune back, or the code itself moved.
-    const uint32_t total = byteTotal(image);
     uint64_t moments = 0;
     bool momentsKnown = false;
     for (size_t t = 0; t < catalogue.count; ++t) {

@@ -3,6 +3,10 @@
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cuxsum::image {
 namespace {
 
@@ -42,6 +46,47 @@ struct Tail {
     }
 };
 
+// The bytes of an image added up, and the bits set in any of them and in every one.
+struct ByteSpread {
+    uint32_t total = 0;
+    uint8_t anyBit = 0, everyBit = 0xFF;
+};
+
+// One pass for all three: a batch of files is mostly loops like this one.
+ByteSpread byteSpread(const uint8_t* rom) {
+    ByteSpread spread;
+#if defined(__SSE2__)
+    // Sixteen bytes an instruction for each: psadbw adds each half of a vector into a 64-bit
+    // lane.
+    __m128i sums = _mm_setzero_si128(), any = _mm_setzero_si128();
+    __m128i every = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t at = 0; at < kRomSize; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rom + at));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
+        any = _mm_or_si128(any, x);
+        every = _mm_and_si128(every, x);
+    }
+    spread.total = static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    alignas(16) uint8_t anyBytes[16], everyBytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(anyBytes), any);
+    _mm_store_si128(reinterpret_cast<__m128i*>(everyBytes), every);
+    for (int i = 0; i < 16; ++i) {
+        spread.anyBit = static_cast<uint8_t>(spread.anyBit | anyBytes[i]);
+        spread.everyBit = static_cast<uint8_t>(spread.everyBit & everyBytes[i]);
+    }
+#else
+    // Without branches, so that the compiler takes many bytes an instruction.
+    for (uint32_t i = 0; i < kRomSize; ++i) {
+        spread.anyBit = static_cast<uint8_t>(spread.anyBit | rom[i]);
+        spread.everyBit = static_cast<uint8_t>(spread.everyBit & rom[i]);
+    }
+    spread.total = bytesAdded(rom, kRomSize);
+#endif
+    return spread;
+}
+
 }  // namespace
 
 RomFacts romFacts(ByteView bytes, uint32_t offset) {
@@ -51,15 +96,11 @@ RomFacts romFacts(ByteView bytes, uint32_t offset) {
 RomFacts romFacts(ByteView bytes, uint32_t offset, const Catalogue& catalogue) {
     RomFacts facts;
     facts.offset = offset;
-    // Without branches, so that the compiler takes sixteen or more bytes an instruction: a batch
-    // of files is mostly loops like this one.
-    uint8_t anyBit = 0, everyBit = 0xFF;
     const uint8_t* rom = bytes.data() + offset;
-    for (uint32_t i = 0; i < kRomSize; ++i) {
-        anyBit = static_cast<uint8_t>(anyBit | rom[i]);
-        everyBit = static_cast<uint8_t>(everyBit & rom[i]);
-    }
-    const auto total = static_cast<uint8_t>(bytesAdded(rom, kRomSize));
+    const ByteSpread spread = byteSpread(rom);
+    const uint8_t anyBit = spread.anyBit, everyBit = spread.everyBit;
+    facts.total = spread.total;
+    const auto total = static_cast<uint8_t>(facts.total);
     const bool allErased = everyBit == kBlankByte, allZero = anyBit == 0x00;
     facts.sum = total;
     facts.blank = allErased || allZero;
@@ -77,7 +118,7 @@ RomFacts romFacts(ByteView bytes, uint32_t offset, const Catalogue& catalogue) {
     if (facts.blank) return facts;
     facts.bitsAlwaysZero = static_cast<uint8_t>(~anyBit);
     facts.bitsAlwaysOne = everyBit;
-    facts.recognition = recognise(rom, catalogue);
+    facts.recognition = recognise(rom, catalogue, facts.total);
     findReadFaults(rom, &facts);
     if (facts.inverted || (facts.resetVectorInRom && facts.tuneIsBcd)) return facts;
 

@@ -423,12 +423,14 @@ Inspection inspect(ByteView bytes) {
 Inspection inspect(ByteView bytes, const Catalogue& catalogue) {
     Inspection r;
     r.size = bytes.size();
-    r.fileSum16 = static_cast<uint16_t>(bytesAdded(bytes.data(), bytes.size()));
     if (bytes.size() == kRomSize) {
         r.kind = FileKind::kRom16;
         r.roms.push_back(romFacts(bytes, 0, catalogue));
+        // The file is the image: one pass adds its bytes for both.
+        r.fileSum16 = static_cast<uint16_t>(r.roms.front().total);
         judgeImage(r.roms.front(), "the image", &r.problems);
     } else if (bytes.size() == kChipSize || isDoubledChipRead(bytes)) {
+        r.fileSum16 = static_cast<uint16_t>(bytesAdded(bytes.data(), bytes.size()));
         r.kind = bytes.size() == kChipSize ? FileKind::kChip32 : FileKind::kDoubledChip32;
         readHalves(bytes, catalogue, &r);
         judgeChip(bytes, &r);
@@ -441,6 +443,7 @@ Inspection inspect(ByteView bytes, const Catalogue& catalogue) {
                                "chip twice, which no 27C256 takes as it is"});
         }
     } else {
+        r.fileSum16 = static_cast<uint16_t>(bytesAdded(bytes.data(), bytes.size()));
         return r;
     }
     r.ok = r.problems.empty();

@@ -190,8 +190,10 @@ struct Recognition {
     }
 };
 
-// The 16 KiB image at `image` recognised by the catalogue.
+// The 16 KiB image at `image` recognised by the catalogue; `total` is byteTotal(image), for a
+// caller that has it already.
 Recognition recognise(const uint8_t* image, const Catalogue& catalogue);
+Recognition recognise(const uint8_t* image, const Catalogue& catalogue, uint32_t total);
 
 // What the catalogue says of an image, for a person: "factory R3652 (Cold weather upgrade, NAS),
 // unmodified"; "R3652 (...), changed: fuel map 2, the fixer"; "the program code matches no

@@ -32,6 +32,7 @@ inline constexpr uint8_t kBlankByte = 0xFF;  // an erased EPROM
 struct RomFacts {
     uint32_t offset = 0;  // where this 16 KiB image starts in the file
     uint8_t sum = 0;      // all its bytes modulo 256
+    uint32_t total = 0;   // all its bytes added up (byteTotal), of which `sum` is the low byte
     uint8_t fixer = 0;
     uint8_t tune[2] = {};
     bool tuneIsBcd = false;
