@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tool.sh: times the tool as whole processes against what a user would run instead, with
-# hyperfine, and prints each run's peak memory. Run by hand, never by the test command: it takes
-# some minutes and 8.5 GiB of disk (a 3 GiB image and its result among them).
+# tool.sh: times the tool as whole processes against what a user would run instead, taking
+# turns in a shuffled order (interleave.py), and prints each run's peak memory. Run by hand,
+# never by the test command: it takes some minutes and 9.5 GiB of disk (a 3 GiB image and its
+# result among them).
 #
 #   bench/tool.sh [TOOL]        # TOOL defaults to build/native/bin/cuxsum
 #
@@ -22,7 +23,6 @@ system_tool=$(dirname "$tool")/system-runtime/cuxsum
 [ -x "$system_tool" ] ||
   { echo "tool.sh: no tool linked to the system's C++ run time at $system_tool" >&2; exit 2; }
 [ -x "$tool" ] || { echo "tool.sh: no tool at $tool" >&2; exit 2; }
-command -v hyperfine >/dev/null || { echo "tool.sh: needs hyperfine (apt-get install hyperfine)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cuxsum-tool-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,13 +59,32 @@ cat sample.bin many/* big.bin settled.bin > /dev/null  # into the page cache
 sync
 sleep 5
 
-run() {  # hyperfine with the options every comparison shares, and the ratio of the medians
-  hyperfine --style basic --warmup 2 --export-json times.json "$@"
-  python3 -c 'import json, statistics, sys
-results = json.load(open("times.json"))["results"]
-medians = [statistics.median(r["times"]) for r in results]
-print(f"medians: {medians[0] * 1e3:.3f} ms and {medians[1] * 1e3:.3f} ms, ratio {medians[0] / medians[1]:.2f}")'
+# Two or more commands taking turns in an order shuffled every round (interleave.py), in three
+# blocks of rounds: the medians of each block, and over the blocks the median ratio and its
+# range. A shared machine drifts from second to second; taking turns spreads that over all.
+run() {  # ROUNDS [--prepare CMD] CMD...
+  local rounds=$1
+  shift
+  local options=(--rounds "$rounds" --blocks 3)
+  if [ "$1" = --prepare ]; then
+    options+=(--prepare "$2")
+    shift 2
+  fi
+  local commands=()
+  for command in "$@"; do commands+=(-- "$command"); done
+  "$here/interleave.py" "${options[@]}" "${commands[@]}"
   echo
+}
+
+# The file's pages dropped from the page cache and read back as from the disk (the kernel then
+# holds them in large folios, which a map takes 2 MiB at a time); written in small pieces they
+# stay in small folios, which a map takes a page at a time. cat copies either alike.
+fromDisk() {  # FILE
+  sync "$1"
+  python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)' "$1"
+  cat "$1" >/dev/null
 }
 
 # Runs of a millisecond drift with the machine: the two commands take turns, round after round,
@@ -94,27 +113,26 @@ print(f"ratios of the medians to sha256sum's: {medians[0] / medians[2]:.2f} (run
       f"{medians[1] / medians[2]:.2f} (system's)")
 TURNS
 echo
-echo "== one 16 KiB image: verify against sha256sum"
-run -N --runs 1000 "$tool verify sample.bin" "sha256sum sample.bin"
-echo "== one 16 KiB image: verify, the tool linked to the system's C++ run time, against sha256sum"
-run -N --runs 1000 "$system_tool verify sample.bin" "sha256sum sample.bin"
+echo "== one 16 KiB image: verify, both links of the tool, against sha256sum"
+run 300 "$tool verify sample.bin" "$system_tool verify sample.bin" "sha256sum sample.bin"
 
 echo "== $files images of 16 KiB: verify against cat of the same files"
-run --runs 10 "$tool verify --jobs 1 many/*" "cat many/*"
+run 10 "$tool verify --jobs 1 many/*" "cat many/*"
 
 echo "== $files images of 16 KiB: verify against the bare open, read, close and sum loop"
-run --runs 10 "$tool verify --jobs 1 many/*" "$bare many/*"
+run 10 "$tool verify --jobs 1 many/*" "$bare many/*"
 
 for jobs in 2 4 8; do
   echo "== $files images of 16 KiB: verify --jobs $jobs against cat of the same files"
-  run --runs 10 "$tool verify --jobs $jobs many/*" "cat many/*"
+  run 10 "$tool verify --jobs $jobs many/*" "cat many/*"
 done
 echo "== $files images of 16 KiB: inspect (by default one job per core, up to 8) against cat"
-run --runs 10 "$tool inspect many/*" "cat many/*"
+run 10 "$tool inspect many/*" "cat many/*"
 
 # Every size from the smallest image up: the settled sample at 16 KiB, then random bytes as one
-# method-0 region over the whole file, its checksum in the last byte, settled, so that verify
-# reads it all and passes (1 GiB follows below).
+# method-0 region over the whole file, its checksum in the last byte, settled in place (written
+# 64 KiB at a time, through the page cache), so that verify reads it all and passes; then the
+# same file as read from the disk (1 GiB follows below).
 for size in 16K 64K 256K 1M 2M 4M 16M 64M 256M; do
   bytes=$(numfmt --from=iec "$size")
   request=()
@@ -126,22 +144,31 @@ for size in 16K 64K 256K 1M 2M 4M 16M 64M 256M; do
     "$tool" apply --quiet sweep.bin "${request[@]}"
   fi
   cat sweep.bin >/dev/null
-  echo "== the size sweep, $size: verify against cat FILE > /dev/null"
-  run -N --runs 100 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
+  echo "== the size sweep, $size, as written: verify against cat FILE > /dev/null"
+  run 30 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
+  fromDisk sweep.bin
+  echo "== the size sweep, $size, as read from the disk: verify against cat FILE > /dev/null"
+  run 30 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
   echo "== the size sweep, $size: apply --output against cp and sync"
-  run --runs 20 --prepare "rm -f out.bin && sync" \
+  run 7 --prepare "rm -f out.bin && sync" \
     "$tool apply --quiet --force sweep.bin ${request[*]} --output out.bin" \
     "cp sweep.bin out.bin && sync out.bin"
 done
 rm -f sweep.bin out.bin
 
-echo "== a 1 GiB image: verify against cat FILE > /dev/null"
-run --runs 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin > /dev/null"
+# settled.bin was written by apply --output, straight to the disk: read back by cat above, it
+# is as read from the disk. A copy written 64 KiB at a time is the file as written.
+dd if=settled.bin of=written.bin bs=64k status=none
+echo "== a 1 GiB image, as read from the disk: verify against cat FILE > /dev/null"
+run 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin"
+echo "== a 1 GiB image, as written: verify against cat FILE > /dev/null"
+run 5 "$tool verify written.bin ${big_request[*]}" "cat written.bin"
+rm -f written.bin
 
 # apply replaces its output by a new file flushed to disk; cp and sync of that one file do the
-# same work. Each run starts without the output file.
+# same work. Each run starts without the output file; the goal is on the median of five.
 echo "== a 1 GiB image: apply --output against cp and sync"
-run --runs 5 --prepare "rm -f out.bin && sync" \
+run 5 --prepare "rm -f out.bin && sync" \
   "$tool apply --quiet big.bin ${big_request[*]} --output out.bin" \
   "cp big.bin out.bin && sync out.bin"
 
