@@ -29,7 +29,8 @@ bool split(const std::string& path, std::string* key, std::string* name) {
 
 }  // namespace
 
-bool findPlaceToRead(const std::string& path, Place* place, std::string* why) {
+bool findPlaceToRead(const std::string& path, PlaceToRead* found, std::string* why) {
+    Place* const place = &found->place;
     std::string key, name;
     const bool plain = split(path, &key, &name);
     if (plain && held.folder.valid() && key == held.key) {
@@ -49,15 +50,15 @@ bool findPlaceToRead(const std::string& path, Place* place, std::string* why) {
         held.folder = std::move(place->folder);
         place->folder = Descriptor(held.folder.get());
     } else {
-        // Not lent: giveBack() must leave it to close.
+        // Not lent: the place closes it.
         held.folder.reset();
         held.key.clear();
     }
     return true;
 }
 
-void giveBack(Place* place) {
-    if (held.folder.valid() && place->folder.get() == held.folder.get()) place->folder.release();
+PlaceToRead::~PlaceToRead() {
+    if (held.folder.valid() && place.folder.get() == held.folder.get()) place.folder.release();
 }
 
 }  // namespace cuxsum::files

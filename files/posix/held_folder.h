@@ -13,9 +13,14 @@ namespace cuxsum::files {
 // link) in it, the name is looked up in that folder, held since, and the walk is not made again:
 // a run of names in one folder is read from that folder as it was found for the first of them.
 // Anything else (a link at the name, a name that is not there, "." or "..") is walked by
-// findPlace, as without the held folder. For reads that change nothing: the place's folder is
-// lent, and `place` must be given back with giveBack() before it goes.
-bool findPlaceToRead(const std::string& path, Place* place, std::string* why);
-void giveBack(Place* place);
+// findPlace, as without the held folder. For reads that change nothing.
+struct PlaceToRead {
+    Place place;  // its folder may be the held one, lent: given back when this goes
+    PlaceToRead() = default;
+    PlaceToRead(const PlaceToRead&) = delete;
+    PlaceToRead& operator=(const PlaceToRead&) = delete;
+    ~PlaceToRead();
+};
+bool findPlaceToRead(const std::string& path, PlaceToRead* found, std::string* why);
 
 }  // namespace cuxsum::files

@@ -63,14 +63,12 @@ bool ImageFile::read(const std::string& path, Use use, std::vector<uint8_t>* byt
 
 bool ImageFile::read(const std::string& path, ImageBytes* bytes, std::string* error) {
     held_.reset();
-    Place place;
     struct stat info {};
     Descriptor fd;
     std::string problem;
     // A batch's next name in the same folder is looked up in the folder held since the last.
-    if (findPlaceToRead(path, &place, &problem)) {
-        fd = openRegular(place, &info, &problem);
-        giveBack(&place);
+    if (PlaceToRead found; findPlaceToRead(path, &found, &problem)) {
+        fd = openRegular(found.place, &info, &problem);
     }
     if (problem.empty()) problem = imageSizeProblem(static_cast<uint64_t>(info.st_size));
     // Two maps cost two map calls and their unmapping, a few microseconds; a read costs the
