@@ -19,6 +19,7 @@
 #include "cuxsum/image/builtin_plugin.h"
 #include "cuxsum/image/catalogue.h"
 #include "cuxsum/image/compare.h"
+#include "cuxsum/image/edits.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/json.h"
 #include "cuxsum/image/maps.h"
@@ -316,6 +317,68 @@ val applyRequest(const val& array, const std::string& name, const val& fields, b
     return object;
 }
 
+// The page's edits, as `cuxsum edit` makes them: every word read and made by the edits room on
+// the file as it was opened, in order, and the checksum fixed by the settled run of the layout
+// its size picks, so that the bytes are the tool's for the same words. A file the tool edits only
+// with --force comes back as the objection, to be asked about once; `confirmed` is that --force.
+// `name` is the file opened, `output` the name the result is saved under; `command` is the
+// tool's command that writes the same bytes there.
+val editImage(const val& array, const std::string& name, const std::string& output,
+              const val& wordsArray, bool confirmed) {
+    const std::vector<std::string> words = emscripten::vecFromJSArray<std::string>(wordsArray);
+    std::vector<image::Edit> edits(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string why = image::parseEdit(words[i], &edits[i]);
+        if (!why.empty()) return refusal(why);
+        // The page holds one file: copies from another and CSV files are the tool's.
+        if (!edits[i].file.empty()) {
+            return refusal(words[i] +
+                           ": the page edits within the file opened; cuxsum edit reads " +
+                           edits[i].file);
+        }
+    }
+    const std::vector<uint8_t> bytes = bytesOf(array);
+    const image::LayoutChoice choice = image::chooseLayout(bytes.size(), "");
+    if (choice.layout == nullptr) return refusal(choice.refusal);
+    const std::string objection = image::editObjection(bytes);
+    // A name that starts with '-' would be read as an option.
+    const auto asFile = [](const std::string& file) { return file[0] == '-' ? "./" + file : file; };
+    std::vector<std::string> arguments{"cuxsum", "edit", asFile(name), "--output", asFile(output)};
+    if (!objection.empty()) arguments.push_back("--force");
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    val object = val::object();
+    object.set("command", image::shellLine(arguments, image::HostStyle::kPosix));
+    if (!objection.empty() && !confirmed) {
+        object.set("objection", objection);
+        return object;
+    }
+    // The image the controller reads: a chip's upper half, whose copy the bin stack refreshes.
+    const uint32_t offset = bytes.size() == image::kChipSize ? image::kRomSize : 0;
+    const image::EditOutcome outcome = image::applyEdits(image::imageAt(bytes, offset), edits, {});
+    if (!outcome.refusal.empty()) {
+        object.set("reason", outcome.refusal + "; nothing changed");
+        return object;
+    }
+    std::vector<uint8_t> edited = bytes;
+    std::memcpy(edited.data() + offset, outcome.image.data(), outcome.image.size());
+    const image::RunOutcome run = image::runSettled(kPlugin, edited, choice.layout->request);
+    object.set("result", run.result);
+    object.set("result_hex", image::hexResult(run.result));
+    object.set("text", run.text);
+    object.set("settled", run.settled);
+    if (run.result != CUXSUM_S_OK) return object;
+    object.set("bytes", arrayOf(run.after));
+    object.set("report", objectOf(reportOf(run.after, output, {})));
+    image::Json told;
+    std::vector<std::string> lines;
+    for (const image::EditDone& done : outcome.done) lines.push_back(done.line);
+    told["lines"] = lines;
+    told["edits"] = image::editsJson(outcome, offset);
+    told["comparison"] = image::fileComparisonJson(image::compareFiles(bytes, run.after));
+    object.set("told", objectOf(told));
+    return object;
+}
+
 // The bytes as the file the page saves under `name`: in the shape the original was read in,
 // or in the format the name asks for, as the tool writes its --output.
 val encodeFile(const val& array, const val& shape, const std::string& name) {
@@ -430,6 +493,7 @@ EMSCRIPTEN_BINDINGS(cuxsum) {
     emscripten::function("inspectImage", &inspectImage);
     emscripten::function("runAction", &runAction);
     emscripten::function("applyRequest", &applyRequest);
+    emscripten::function("editImage", &editImage);
     emscripten::function("encodeFile", &encodeFile);
     emscripten::function("compareWith", &compareWith);
     emscripten::function("layoutTable", &layoutTable);

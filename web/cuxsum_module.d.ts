@@ -254,6 +254,35 @@ interface Compared {
   report_b?: Report;
 }
 
+/** One edit made: `files[0].edits[]` of `cuxsum edit --json`. */
+interface EditMade {
+  edit: string;
+  table: string;
+  offset: number;
+  values: number;
+  changed: number;
+  text: string;
+}
+
+/**
+ * What the edits made: a usage refusal or one of the edits room (`reason`, nothing changed), the
+ * tool's objection to be asked about first, the plug-in's refusal, or the edited file with its
+ * checksum fixed, its report and what `cuxsum edit` would print of it.
+ */
+interface Edited {
+  reason?: string;
+  objection?: string;
+  /** The tool's command that writes the same bytes, for the words given. */
+  command?: string;
+  result?: number;
+  result_hex?: string;
+  text?: string;
+  settled?: boolean;
+  bytes?: Uint8Array;
+  report?: Report;
+  told?: { lines: string[]; edits: EditMade[]; comparison: FileComparison };
+}
+
 interface LayoutRegion {
   name: string;
   quantity: string;
@@ -292,6 +321,11 @@ interface CuxsumModule {
   runAction(bytes: Uint8Array, name: string, id: string): Outcome;
   /** `name` is the file the bytes are; the result is named as the tool's fix names it. */
   applyRequest(bytes: Uint8Array, name: string, fields: RequestFields, confirmed: boolean): Outcome;
+  /**
+   * The EDIT words made on `bytes` (the file as opened, named `name`) as `cuxsum edit` makes them,
+   * saved as `output`; `confirmed` is the tool's --force, asked for when `objection` says why.
+   */
+  editImage(bytes: Uint8Array, name: string, output: string, words: string[], confirmed: boolean): Edited;
   encodeFile(bytes: Uint8Array, shape: RecordShape, name: string): Uint8Array;
   compareWith(bytesA: Uint8Array, contentB: Uint8Array, nameA: string, nameB: string): Compared;
   layoutTable(): LayoutTable;

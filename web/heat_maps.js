@@ -209,10 +209,10 @@ const CuxsumHeatMaps = (function () {
 
   /**
    * The scale's key: its colours from the lowest value to the highest, with both named, and the
-   * changed cells' ring while two files are compared.
-   * @param {{min: number, max: number}} scale @param {boolean} comparing
+   * changed cells' ring, where cells are outlined, with what it marks them against.
+   * @param {{min: number, max: number}} scale @param {string} changed "has changed", or "" for none
    */
-  function legend(scale, comparing) {
+  function legend(scale, changed) {
     const key = document.createElement('p');
     key.className = 'scale';
     const low = document.createElement('span');
@@ -225,7 +225,7 @@ const CuxsumHeatMaps = (function () {
     high.textContent = 'highest 0x' + hex2(scale.max) + ' (' + scale.max + ')';
     high.textContent += '.';
     key.append('Colour: ', low, bar, high);
-    if (comparing) key.append(' A cell outlined in black and white has changed.');
+    if (changed) key.append(' A cell outlined in black and white ' + changed + '.');
     return key;
   }
 

@@ -21,6 +21,7 @@
       $(id).hidden = true;
     }
     $('compare-pick').hidden = true;
+    PageEditing.stop();
   }
 
   /** Several files: two are compared; of more, the first is opened and the visitor told so. */

@@ -87,7 +87,7 @@ const PageComparison = (function () {
     }
     if (mapsB && mapsB.read && images.maps.length) {
       const scale = CuxsumHeatMaps.scaleOf([mapsA, mapsB]);
-      parent.appendChild(CuxsumHeatMaps.legend(scale, true));
+      parent.appendChild(CuxsumHeatMaps.legend(scale, 'has changed'));
       const grids = document.createElement('div');
       grids.className = 'heat-maps';
       for (const change of images.maps) {

@@ -25,9 +25,10 @@ const PagePictures = (function () {
   function changesFor(/** @type {number} */ offset) {
     const changes = new Map();
     const compared = PageState.compared;
-    if (!compared || !compared.result.comparison.comparable) return changes;
-    if (compared.result.comparison.a.image_offset !== offset) return changes;
-    for (const map of compared.result.comparison.images.maps) {
+    // While comparing, against the other file; else against the file as opened, once edited.
+    const comparison = compared ? compared.result.comparison : PageEditing.comparison();
+    if (!comparison || !comparison.comparable || comparison.a.image_offset !== offset) return changes;
+    for (const map of comparison.images.maps) {
       changes.set(map.map, new Map(map.cells.map((cell) => [cell.row + ',' + cell.column, cell])));
     }
     return changes;
@@ -55,7 +56,8 @@ const PagePictures = (function () {
       'from the airflow reading, 0 the lowest; the columns follow the RPM axis, as the tool ' +
       'prints them.';
     parent.appendChild(facts);
-    parent.appendChild(CuxsumHeatMaps.legend(scale, changes.size > 0));
+    parent.appendChild(CuxsumHeatMaps.legend(scale, changes.size === 0 ? ''
+      : PageState.compared ? 'has changed' : 'differs from the file as opened'));
     const grids = document.createElement('div');
     grids.className = 'heat-maps';
     for (const map of maps.fuel_maps) {
@@ -78,6 +80,7 @@ const PagePictures = (function () {
       const scale = maps.read ? CuxsumHeatMaps.scaleOf([maps]) : null;
       const part = document.createElement('div');
       part.className = 'image-maps';
+      part.dataset.offset = String(maps.offset);
       drawImageMaps(part, maps, scale, changesFor(maps.offset), imageTitle(name, report, maps.offset),
         name);
       box.appendChild(part);

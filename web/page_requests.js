@@ -26,6 +26,7 @@ const PageRequests = (function () {
       const from = document.activeElement;
       const panel = $('working');
       if (from && $('advanced').contains(from)) $('apply-button').after(panel);
+      else if (from && $('edit-section').contains(from)) $('edit-message').before(panel);
       else if (from && $('compare-pick').contains(from)) $('compare-pick').after(panel);
       else $('actions').after(panel);
       workingTimer = setTimeout(() => {
@@ -154,6 +155,7 @@ const PageRequests = (function () {
     const file = await encodeFor(outcome.bytes, name);
     if (!file || mine !== PageState.ticket) return;
     PageState.saved = { bytes: file, name };
+    PageEditing.superseded();
     PageVerdict.show(outcome.bytes, name, outcome.report, false);
     setStatus(done + ': ' + name + ' is ready to download' +
       (outcome.settled ? '.' : '; a further run would change it again.'));
@@ -233,5 +235,6 @@ const PageRequests = (function () {
     setTimeout(() => URL.revokeObjectURL(url), 0);
   }
 
-  return { LARGEST_FILE, progress, work, readBytes, stopAll, runAction, applyAdvanced, fillFields, download };
+  return { LARGEST_FILE, progress, work, readBytes, stopAll, confirmOnce, encodeFor, runAction,
+    applyAdvanced, fillFields, download };
 })();

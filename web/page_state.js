@@ -2,8 +2,8 @@
 // numbers in hex, the status line, what a screen reader hears, a message beside what it is
 // about. Loaded before the page's other scripts, each of which does one job: page_verdict.js the
 // bar, page_pictures.js the maps and the halves, page_comparison.js a second file, and
-// page_requests.js the work the module does; page.js opens files and starts the page. Editing
-// will be a script of its own beside them.
+// page_requests.js the work the module does, page_editing.js the edits of the tune; page.js
+// opens files and starts the page.
 //
 // Classic scripts, not ES modules: Chromium blocks module scripts on pages opened from file://,
 // and the page must work from there as well as from any static server.

@@ -60,7 +60,10 @@ const PageVerdict = (function () {
     $('more').hidden = false;
     // An empty file has no bytes for a request to work on.
     $('advanced').hidden = bytes.length === 0;
+    if (fresh) PageEditing.start(bytes, name, report);
     PagePictures.renderMaps();
+    PageEditing.decorate();
+    PageEditing.fillValues();
     PagePictures.renderPicture(bytes, report);
     if (fresh) PageRequests.fillFields(report, bytes.length);
     $('compare-pick').hidden = !report.file.found;

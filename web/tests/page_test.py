@@ -11,6 +11,8 @@ import functools
 import http.server
 import json
 import os
+import random
+import shlex
 import shutil
 import subprocess
 import sys
@@ -25,7 +27,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 ROM_SIZE = 0x4000
@@ -768,6 +770,210 @@ class PageTest(unittest.TestCase):
         # One stop for Tab per grid: the rest are reached with the arrows.
         stops = self.js("return document.querySelectorAll('#maps td[tabindex=\"0\"]').length")
         self.assertEqual(stops, 6)
+
+    # ---- Editing
+
+    def edit_state(self):
+        """The bytes the page shows and would save, the command beside Download, the message."""
+        return self.js("""
+            const saved = PageState.saved;
+            return {shown: Array.from(PageState.current.bytes),
+                    saved: saved ? Array.from(saved.bytes) : null,
+                    command: document.getElementById('edit-command-part').hidden ? '' :
+                        document.getElementById('edit-command').textContent,
+                    message: document.getElementById('edit-message').hidden ? '' :
+                        document.getElementById('edit-message').textContent};
+        """)
+
+    def cell(self, map_number, row, column):
+        return self.driver.find_element(By.CSS_SELECTOR, "#maps table.editable[data-map='%d'] "
+                                        "td[data-row='%d'][data-column='%d']"
+                                        % (map_number, row, column))
+
+    def type_into_cell(self, map_number, row, column, value):
+        """A cell reached and edited from the keyboard alone: focused, a number typed, Enter."""
+        self.js("arguments[0].focus()", self.cell(map_number, row, column))
+        ActionChains(self.driver).send_keys(value + Keys.ENTER).perform()
+        self.wait_until(self.idle, "the edit of a cell")
+
+    def change_cells(self, map_number, rows, columns, operator, value, percent):
+        Select(self.find("edit-map")).select_by_value(str(map_number))
+        for field, text in (("edit-rows", rows), ("edit-columns", columns), ("edit-value", value)):
+            self.find(field).clear()
+            self.find(field).send_keys(text)
+        Select(self.find("edit-operator")).select_by_value(operator + ("%" if percent else ""))
+        self.press("change-cells")
+
+    def copy_map(self, source, target):
+        Select(self.find("copy-from")).select_by_value(str(source))
+        Select(self.find("copy-to")).select_by_value(str(target))
+        self.press("copy-map")
+
+    def set_values(self, values):
+        """Types the values into the form and sets them; the EDIT words of those that differ
+        from what the form showed, in the form's order."""
+        words = []
+        for box in self.driver.find_elements(By.CSS_SELECTOR, "#values-fields input"):
+            name = box.get_attribute("data-name")
+            if name not in values:
+                continue
+            box.clear()
+            box.send_keys(values[name])
+            if values[name] != box.get_attribute("data-shown"):
+                words.append(name + "=" + values[name])
+        self.press("set-values")
+        return words
+
+    def random_step(self, rng):
+        """One edit as a visitor makes it, and its EDIT words."""
+        kind = rng.choice(("cell", "block", "copy", "values"))
+        if kind == "cell":
+            where = (rng.randrange(6), rng.randrange(8), rng.randrange(16))
+            value = rng.choice(("%d" % rng.randrange(256), "0x%02X" % rng.randrange(256)))
+            # Typing starts with a digit: the hex form is written after the first one.
+            self.type_into_cell(*where, value)
+            return ["map%d[%d,%d]=%s" % (*where, value)]
+        if kind == "block":
+            number = rng.randrange(6)
+            r1, c1 = rng.randrange(8), rng.randrange(16)
+            rows = "%d-%d" % (r1, rng.randrange(r1, 8))
+            columns = "%d-%d" % (c1, rng.randrange(c1, 16))
+            operator, value, percent = rng.choice((
+                ("+=", "%d" % rng.randrange(0, 12), False),
+                ("-=", "%d.%d" % (rng.randrange(0, 6), rng.randrange(10)), False),
+                ("*=", rng.choice(("0.%03d" % rng.randrange(900, 1000),
+                                   "1.%03d" % rng.randrange(0, 100))), False),
+                ("+=", "%d.5" % rng.randrange(0, 8), True),
+                ("-=", "%d" % rng.randrange(0, 8), True),
+                ("=", "%d" % rng.randrange(40, 200), False),
+            ))
+            self.change_cells(number, rows, columns, operator, value, percent)
+            return ["map%d[%s,%s]%s%s%s" % (number, rows, columns, operator, value,
+                                            "%" if percent else "")]
+        if kind == "copy":
+            source, target = rng.sample(range(6), 2)
+            self.copy_map(source, target)
+            return ["map%d=map%d" % (target, source)]
+        # The base idle always differs from the form's, so that there is something to set.
+        shown = self.find("value-base_idle").get_attribute("data-shown")
+        values = {"map%d.rev_limit" % rng.randrange(1, 6): str(rng.randrange(5000, 6500, 50)),
+                  "base_idle": rng.choice([str(v) for v in range(550, 800) if str(v) != shown])}
+        if rng.random() < 0.5:
+            values["map_lock"] = rng.choice(("0x00", "0xFF"))
+        return self.set_values(values)
+
+    def test_random_edits_give_the_tools_bytes_and_undo_and_redo_restore_them(self):
+        rng = random.Random(14)
+        self.write("tunechip.bin", b"\xff" * ROM_SIZE + self.tune)
+        self.write("tune.hex", intel_hex(self.tune))
+        files = {"tune.bin": self.tune, "tunechip.bin": b"\xff" * ROM_SIZE + self.tune,
+                 "tune.hex": self.tune}
+        for round_number, name in enumerate(("tune.bin", "tunechip.bin", "tune.hex", "tune.bin")):
+            with self.subTest(round=round_number, file=name):
+                self.open_file(name)
+                opened = list(files[name])
+                edited = name[:-4] + "-edited" + name[-4:]
+                words, states = [], [self.edit_state()]
+                for _ in range(rng.randrange(2, 5)):
+                    step = self.random_step(rng)
+                    after = self.edit_state()
+                    if after["message"]:
+                        # Refused in the library's words, as the tool refuses it: nothing changed.
+                        self.assertTrue(after["message"].startswith("Refused: "), after["message"])
+                        done = run_tool("edit", name, "--output", "refused.bin", *words, *step,
+                                        cwd=self.work)
+                        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                        self.assertIn(after["message"][len("Refused: "):].split("; ")[0],
+                                      done.stderr)
+                        self.assertEqual({**after, "message": ""}, {**states[-1], "message": ""})
+                        continue
+                    words += step
+                    states.append(after)
+                    self.assertEqual(shlex.split(after["command"]), [
+                        "cuxsum", "edit", name, "--output", edited, *words])
+                if not words:
+                    continue
+                downloaded = self.download(edited)
+                self.assertEqual(downloaded, self.tool_result(name, "edit", name, *words,
+                                                              output="tool-" + edited))
+                self.assert_tool_calls_ok(downloaded, "downloaded" + name[-4:])
+                # Undo walks back to the file as opened, Redo forward to the same bytes.
+                for state in reversed(states[:-1]):
+                    self.press("undo-button")
+                    self.assertEqual(self.edit_state()["shown"], state["shown"])
+                self.assertEqual(self.edit_state()["shown"], opened)
+                self.assertFalse(self.find("download-button").is_displayed())
+                self.assertFalse(self.find("undo-button").is_enabled())
+                for state in states[1:]:
+                    self.press("redo-button")
+                    self.assertEqual(self.edit_state(), state)
+                self.assertEqual(self.download(edited), downloaded)
+
+    def test_an_edit_is_outlined_and_a_refusal_changes_nothing(self):
+        self.open_file("tune.bin")
+        self.assertFalse(self.find("edit-section").get_attribute("hidden"))
+        self.type_into_cell(2, 3, 7, "148")
+        changed = self.js("return [...document.querySelectorAll('#maps td.changed')].map((td) =>"
+                          " [td.closest('table').dataset.map, td.dataset.row, td.dataset.column])")
+        self.assertEqual(changed, [["2", "3", "7"]])
+        self.assertIn("differs from the file as opened", self.text("maps"))
+        self.assertIn("now 0x94 (148)", self.cell(2, 3, 7).get_attribute("title"))
+        before = self.edit_state()
+        # Out of range, and a name not in the layout: the library's words, nothing changed.
+        self.type_into_cell(0, 1, 1, "300")
+        self.assertEqual(self.edit_state()["message"], "Refused: map0[1,1]=300: map0[1,1] would be "
+                         "300, outside its range 0x00..0xFF; nothing changed.")
+        self.assertEqual({**self.edit_state(), "message": ""}, before)
+        self.assertIn("Refused", self.text("announce"))
+        # The page holds one file: a copy from another is left to the tool, and said so.
+        answer = self.call_module("editImage", self.tune, "tune.bin", "tune-edited.bin",
+                                  ["map2=stock.bin:map2"], False)
+        self.assertEqual(answer, {"reason": "map2=stock.bin:map2: the page edits within the file "
+                                            "opened; cuxsum edit reads stock.bin"})
+        # A lower half with another image: asked once, as the tool asks for --force.
+        self.open_file("two.bin")
+        self.type_into_cell(1, 0, 0, "99")
+        self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+        question = self.text("confirm-text")
+        self.find("cancel-button").click()
+        self.wait_until(self.idle, "the page to settle")
+        state = self.edit_state()
+        self.assertTrue(state["message"].startswith("Not edited: "), state["message"])
+        self.assertEqual((state["saved"], state["shown"]), (None, list(self.read("two.bin"))))
+        refused = run_tool("edit", "two.bin", "--output", "two-refused.bin", "map1[0,0]=99",
+                           cwd=self.work)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn(question.split(".")[0].lower(), refused.stderr.lower())
+        self.type_into_cell(1, 0, 0, "99")
+        self.wait_until(lambda: self.find("confirm-dialog").is_displayed(), "the question")
+        self.find("confirm-button").click()
+        self.wait_until(lambda: self.idle() and self.edit_state()["saved"], "the forced edit")
+        self.assertIn(" --force ", self.edit_state()["command"])
+        self.assertEqual(self.download("two-edited.bin"),
+                         self.tool_result("two.bin", "edit", "two.bin", "--force", "map1[0,0]=99"))
+
+    def test_accessible_while_editing(self):
+        self.open_file("tune.bin")
+        states = (
+            ("a block chosen", lambda: (self.cell(3, 1, 2).click(),
+                                        ActionChains(self.driver).key_down(Keys.SHIFT).click(
+                                            self.cell(3, 4, 6)).key_up(Keys.SHIFT).perform())),
+            ("edited", lambda: self.change_cells(3, "1-4", "2-6", "+=", "5", True)),
+            ("refused", lambda: self.type_into_cell(0, 0, 0, "999")),
+            ("values set", lambda: self.set_values({"base_idle": "700"})),
+            ("undone", lambda: self.press("undo-button")),
+        )
+        for name, reach in states:
+            with self.subTest(name):
+                reach()
+                self.assertEqual(self.axe_violations(), [])
+                if name == "a block chosen":
+                    # Shift with a click chooses the block from the cell chosen before.
+                    chosen = self.js("return document.querySelectorAll("
+                                     "'#maps td[aria-selected=true]').length")
+                    self.assertEqual(chosen, 4 * 5)
+                    self.assertEqual([self.find(i).get_attribute("value")
+                                      for i in ("edit-rows", "edit-columns")], ["1-4", "2-6"])
 
     # ---- Comparison
 
