@@ -1275,9 +1275,13 @@ class PageTest(unittest.TestCase):
                 # way.
                 self.js("document.getElementById('bar').style.position = 'static'")
                 self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": DESKTOP[0], "height": 2400, "deviceScaleFactor": 1, "mobile": False})
+                    "width": DESKTOP[0], "height": 4000, "deviceScaleFactor": 1, "mobile": False})
                 self.driver.find_element(By.CSS_SELECTOR, "#maps .image-maps").screenshot(
                     os.path.join(ARGS.screenshots, "maps.png"))
+                # Editing: a block made richer, the tool's lines for it under the forms.
+                self.find("stop-comparing").click()
+                self.change_cells(2, "2-4", "3-8", "+=", "4", True)
+                self.find("edit-section").screenshot(os.path.join(ARGS.screenshots, "editing.png"))
                 self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             self.load(self.index)
 
