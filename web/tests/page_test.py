@@ -974,6 +974,19 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(chosen, 4 * 5)
                     self.assertEqual([self.find(i).get_attribute("value")
                                       for i in ("edit-rows", "edit-columns")], ["1-4", "2-6"])
+                    # Marked by a black and a white ring, one of which stands out 3:1 from any
+                    # cell, the focus ring kept round a chosen cell reached from the keyboard.
+                    self.cell(3, 4, 6).send_keys(Keys.ARROW_LEFT)
+                    rings = self.js("""
+                        return [...document.querySelectorAll('#maps td.chosen')].map((td) => {
+                            const s = getComputedStyle(td);
+                            return [s.boxShadow.includes('rgb(0, 0, 0)') &&
+                                    s.boxShadow.includes('rgb(255, 255, 255)'),
+                                    td === document.activeElement ? s.outlineStyle + ' ' +
+                                        s.outlineWidth + ' ' + s.outlineColor : ''];
+                        });""")
+                    self.assertEqual(sorted(rings)[-1], [True, "solid 3px rgb(0, 0, 0)"])
+                    self.assertTrue(all(ring for ring, _ in rings), rings)
 
     # ---- Comparison
 
