@@ -101,14 +101,22 @@ void Report::printJson(int exitCode, const nlohmann::ordered_json& error) {
 
 void Report::detail(const char* format, ...) {
     if (mode_ != OutputMode::kText) return;
+    // Formatted once into room on the stack, which holds every line a batch prints; a longer
+    // line (a long file name) is formatted again into room of its length.
+    char room[512];
     va_list arguments;
     va_start(arguments, format);
     va_list again;
     va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    const int length = std::vsnprintf(room, sizeof room, format, arguments);
     va_end(arguments);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    std::string text;
+    if (length > 0 && static_cast<size_t>(length) < sizeof room) {
+        text.assign(room, static_cast<size_t>(length));
+    } else if (length > 0) {
+        text.assign(static_cast<size_t>(length), '\0');
+        std::vsnprintf(&text[0], text.size() + 1, format, again);
+    }
     va_end(again);
     // Each detail is one line ending in a newline; anything inside it is made printable.
     if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -111,8 +111,8 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue, uint32_t
     Recognition r;
     uint64_t hashes[kCatalogueRegionCount];
     bool blank[kCatalogueRegionCount];
+    catalogueRegionHashes(image, hashes);
     for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-        hashes[i] = catalogueRegionHash(image, i);
         blank[i] = hashes[i] == kBlank.erased[i] || hashes[i] == kBlank.zero[i];
     }
     // The nearest tune has the most code blocks in their places; among those, the most regions.

@@ -91,28 +91,29 @@ void sha256Block(uint32_t h[8], const uint8_t* block) {
 
 }  // namespace
 
-uint64_t regionHash(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    uint64_t h;
-    if (n >= 32) {
-        // Four named lanes, not an array: GCC kept an array's lanes on the stack, a store and a
-        // load in every round's chain, and took twice as long.
-        uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
+namespace {
+
+// XXH64's four lanes, which take 32 bytes a stripe. Named lanes, not an array: GCC kept an
+// array's lanes on the stack, a store and a load in every round's chain, and took twice as long.
+struct Lanes {
+    uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
+    // Takes the whole stripes of p[0..n); returns how many bytes they held.
+    size_t take(const uint8_t* p, size_t n) {
+        size_t i = 0;
         for (; i + 32 <= n; i += 32) {
             v1 = round64(v1, read64(p + i));
             v2 = round64(v2, read64(p + i + 8));
             v3 = round64(v3, read64(p + i + 16));
             v4 = round64(v4, read64(p + i + 24));
         }
-        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
-        h = merge64(h, v1);
-        h = merge64(h, v2);
-        h = merge64(h, v3);
-        h = merge64(h, v4);
-    } else {
-        h = kP5;
+        return i;
     }
-    h += n;
+};
+
+// The hash of `total` bytes: `h` the state before the last stripe's rest, `p[0..n)` that rest.
+uint64_t finish(uint64_t h, uint64_t total, const uint8_t* p, size_t n) {
+    size_t i = 0;
+    h += total;
     for (; i + 8 <= n; i += 8) h = rotl(h ^ round64(0, read64(p + i)), 27) * kP1 + kP4;
     if (i + 4 <= n) {
         h = rotl(h ^ (read32(p + i) * kP1), 23) * kP2 + kP3;
@@ -126,13 +127,52 @@ uint64_t regionHash(const uint8_t* p, size_t n) {
     return h ^ (h >> 32);
 }
 
+uint64_t converged(const Lanes& l) {
+    uint64_t h = rotl(l.v1, 1) + rotl(l.v2, 7) + rotl(l.v3, 12) + rotl(l.v4, 18);
+    h = merge64(h, l.v1);
+    h = merge64(h, l.v2);
+    h = merge64(h, l.v3);
+    return merge64(h, l.v4);
+}
+
+// The key block is whole stripes, so a keyed region's hash goes on from the lanes the key left.
+static_assert(kCodeBlock % 32 == 0, "the key block ends on a stripe");
+
+uint64_t keyedHash(const Lanes& afterKey, const uint8_t* p, size_t n) {
+    Lanes lanes = afterKey;
+    const size_t whole = lanes.take(p, n);
+    return finish(converged(lanes), kCodeBlock + n, p + whole, n - whole);
+}
+
+Lanes keyLanes(const uint8_t* image) {
+    Lanes lanes;
+    lanes.take(image + kCatalogueKeyOffset, kCodeBlock);
+    return lanes;
+}
+
+}  // namespace
+
+uint64_t regionHash(const uint8_t* p, size_t n) {
+    if (n < 32) return finish(kP5, n, p, n);
+    Lanes lanes;
+    const size_t whole = lanes.take(p, n);
+    return finish(converged(lanes), n, p + whole, n - whole);
+}
+
 uint64_t catalogueRegionHash(const uint8_t* image, size_t index) {
     const CatalogueRegion region = catalogueRegion(index);
     if (!region.keyed) return regionHash(image + region.offset, region.length);
-    uint8_t keyed[kCodeBlock + kKeyedRegionAtMost];
-    std::memcpy(keyed, image + kCatalogueKeyOffset, kCodeBlock);
-    std::memcpy(keyed + kCodeBlock, image + region.offset, region.length);
-    return regionHash(keyed, kCodeBlock + region.length);
+    return keyedHash(keyLanes(image), image + region.offset, region.length);
+}
+
+void catalogueRegionHashes(const uint8_t* image, uint64_t* hashes) {
+    // The key's lanes once for all the keyed regions.
+    const Lanes afterKey = keyLanes(image);
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        const CatalogueRegion region = catalogueRegion(i);
+        hashes[i] = region.keyed ? keyedHash(afterKey, image + region.offset, region.length)
+                                 : regionHash(image + region.offset, region.length);
+    }
 }
 
 std::string sha256Hex(ByteView bytes) {

@@ -106,6 +106,8 @@ uint64_t regionHash(const uint8_t* bytes, size_t length);
 // The catalogue's hash of region `index` of the 16 KiB image: regionHash of its bytes, or of the
 // key block's bytes and then its own for a keyed region.
 uint64_t catalogueRegionHash(const uint8_t* image, size_t index);
+// The same for every region at once, into hashes[0..kCatalogueRegionCount).
+void catalogueRegionHashes(const uint8_t* image, uint64_t* hashes);
 // The SHA-256 of bytes, as 64 lowercase hex digits.
 std::string sha256Hex(ByteView bytes);
 // A hash of an image's bytes as a multiset (the sums of b, b^2, b^3 and b^4 modulo 2^32): a read
