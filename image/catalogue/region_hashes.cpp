@@ -111,7 +111,8 @@ struct Lanes {
 };
 
 // The hash of `total` bytes: `h` the state before the last stripe's rest, `p[0..n)` that rest.
-uint64_t finish(uint64_t h, uint64_t total, const uint8_t* p, size_t n) {
+inline __attribute__((always_inline)) uint64_t finish(uint64_t h, uint64_t total, const uint8_t* p,
+                                                      size_t n) {
     size_t i = 0;
     h += total;
     for (; i + 8 <= n; i += 8) h = rotl(h ^ round64(0, read64(p + i)), 27) * kP1 + kP4;
@@ -127,7 +128,7 @@ uint64_t finish(uint64_t h, uint64_t total, const uint8_t* p, size_t n) {
     return h ^ (h >> 32);
 }
 
-uint64_t converged(const Lanes& l) {
+inline __attribute__((always_inline)) uint64_t converged(const Lanes& l) {
     uint64_t h = rotl(l.v1, 1) + rotl(l.v2, 7) + rotl(l.v3, 12) + rotl(l.v4, 18);
     h = merge64(h, l.v1);
     h = merge64(h, l.v2);

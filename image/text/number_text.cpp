@@ -1,6 +1,4 @@
 // number_text.cpp: strict reading of numbers, and the hex forms every report uses.
-#include <cstdio>
-
 #include "cuxsum/image/text.h"
 
 namespace cuxsum::image {
@@ -12,6 +10,23 @@ int digitValue(char c, unsigned base) {
     if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
     if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
     return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+// `prefix`, then `value` in upper-case hex digits, at least `digits` of them (at most 8), as
+// printf's "%0*X" writes it: by hand, since every file of a batch prints several and printf
+// took more time than the rest of its lines.
+std::string upperHex(const char* prefix, uint32_t value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    char text[8];
+    int count = 0;
+    do {
+        text[7 - count++] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (count < digits) text[7 - count++] = '0';
+    std::string out(prefix);
+    out.append(text + 8 - count, static_cast<size_t>(count));
+    return out;
 }
 
 bool allDecimalDigits(std::string_view text) {
@@ -51,9 +66,7 @@ std::string parseNumber(std::string_view text, uint32_t* value) {
 }
 
 std::string hexAddress(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
+    return upperHex("0x", value, 4);
 }
 
 std::string hexRange(uint32_t first, uint32_t length) {
@@ -61,21 +74,15 @@ std::string hexRange(uint32_t first, uint32_t length) {
 }
 
 std::string hexByte(uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
-    return text;
+    return upperHex("0x", value, 2);
 }
 
 std::string identText(uint16_t ident) {
-    char text[5];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ident));
-    return text;
+    return upperHex("", ident, 4);
 }
 
 std::string hexResult(int32_t result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return text;
+    return upperHex("0x", static_cast<uint32_t>(result), 8);
 }
 
 std::string byteCount(uint64_t count) {

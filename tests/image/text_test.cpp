@@ -2,6 +2,7 @@
 // ident read and shown, and names made printable and quoted for the host's shell.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,23 @@ TEST(TuneIdent, BytesBecomeText) {
     EXPECT_EQ(image::tuneNumberText(0xA6, 0x52), "");
     EXPECT_EQ(image::identText(0x1A17), "1A17");
     EXPECT_EQ(image::identText(0x00FF), "00FF");
+}
+
+// The hex forms are made by hand: each must be what printf's form of it writes, at every width.
+TEST(HexText, AsPrintfWritesIt) {
+    const auto printed = [](const char* format, uint32_t value) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
+        return std::string(text);
+    };
+    for (const uint32_t value : {0x0u, 0x7u, 0xFu, 0x10u, 0xABu, 0xFFFu, 0x1000u, 0x3FEBu, 0xFFFFu,
+                                 0x10000u, 0xABCDEu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(image::hexAddress(value), printed("0x%04X", value)) << value;
+        EXPECT_EQ(image::hexResult(static_cast<int32_t>(value)), printed("0x%08X", value)) << value;
+        EXPECT_EQ(image::hexByte(static_cast<uint8_t>(value)), printed("0x%02X", value & 0xFF));
+        EXPECT_EQ(image::identText(static_cast<uint16_t>(value)), printed("%04X", value & 0xFFFF));
+    }
+    EXPECT_EQ(image::hexRange(0x4000, 0x4000), "0x4000..0x7FFF");
 }
 
 }  // namespace
