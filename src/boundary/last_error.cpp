@@ -6,15 +6,8 @@
 #include "boundary/copy_text.h"
 
 namespace cuxsum {
-namespace {
 
 char lastErrorText[CUXSUM_LAST_ERROR_CAPACITY] = {};
-
-}  // namespace
-
-void clearLastError() noexcept {
-    lastErrorText[0] = '\0';
-}
 
 void setLastError(const char* message) noexcept {
     copyText(CUXSUM_LAST_ERROR_CAPACITY, message, lastErrorText);

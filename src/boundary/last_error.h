@@ -5,9 +5,14 @@
 
 namespace cuxsum {
 
-// The text lives in last_error.cpp, zero at load so that it starts empty; only these two
+// The text, zero at load so that it starts empty (last_error.cpp); only the two functions below
 // change it. Callers use them from one thread at a time.
-void clearLastError() noexcept;
+extern char lastErrorText[CUXSUM_LAST_ERROR_CAPACITY];
+
+// Inline, so that every entry point empties the text in one store, with no call of its own.
+inline void clearLastError() noexcept {
+    lastErrorText[0] = '\0';
+}
 void setLastError(const char* message) noexcept;
 
 }  // namespace cuxsum

@@ -3,6 +3,7 @@
 
 #include "boundary/entry_opening.h"
 #include "checksum/byte_sum.h"
+#include "checksum/pass_choice.h"
 #include "checksum/store_place.h"
 
 static_assert(std::is_same_v<decltype(&ORVXCalculateChecksum), ORVXCalculateChecksumFn>,
@@ -58,7 +59,7 @@ ORVXCalculateChecksum(const ChecksumCalculation* calculation) {
         const uint8_t excluded = storeInRegion ? request.data[request.storeAddress] : 0;
         sum8 = binStack ? cuxsum::checksum::sumAndMoveDown(region - CUXSUM_BIN_STACK_OFFSET, region,
                                                            count)
-                        : cuxsum::checksum::sumBytes(region, count);
+                        : cuxsum::checksum::sumBytesOnChosenUnit(region, count);
         sum8 = static_cast<uint8_t>(sum8 - excluded);
     }
 
