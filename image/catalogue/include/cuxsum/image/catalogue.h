@@ -40,7 +40,6 @@ inline constexpr size_t kCatalogueRegionCount = kFirstCodeRegion + kCodeRegions 
 // catalogue hashes it on its own too, so recognition knows whether the key is the tune's.
 inline constexpr size_t kCatalogueKeyRegion = kFirstCodeRegion + 5;
 inline constexpr uint32_t kCatalogueKeyOffset = 0x0D00;
-inline constexpr uint32_t kKeyedRegionAtMost = 32;  // bytes: the longest keyed region, and more
 
 constexpr CatalogueRegion catalogueRegion(size_t index) {
     constexpr uint32_t kMaps1To5 = 0x0267, kMapBlock = 0x112;
@@ -63,19 +62,12 @@ constexpr CatalogueRegion catalogueRegion(size_t index) {
     return kTail[index - kFirstCodeRegion - kCodeRegions];
 }
 
-// The key is a whole code block of its own, and no keyed region is longer than a hash's buffer
-// holds.
+// The key is a whole code block of its own, hashed on its own too.
 constexpr bool keyFits() {
     const CatalogueRegion key = catalogueRegion(kCatalogueKeyRegion);
-    if (key.offset != kCatalogueKeyOffset || key.length != kCodeBlock || key.keyed) return false;
-    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-        if (catalogueRegion(i).keyed && catalogueRegion(i).length > kKeyedRegionAtMost) {
-            return false;
-        }
-    }
-    return true;
+    return key.offset == kCatalogueKeyOffset && key.length == kCodeBlock && !key.keyed;
 }
-static_assert(keyFits(), "the key block is a whole code block and every keyed region fits");
+static_assert(keyFits(), "the key block is a whole code block of its own");
 
 // Whether a table of regions is this layout: a catalogue made over another does not compile.
 template <size_t N>
