@@ -22,6 +22,7 @@
 #include "plugin/plugin_host.h"
 #include "plugin/shared_plugin.h"
 #include "report/report.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ using cuxsum::cli::Report;
 // first one wrote.
 unsigned batchJobs(const Invocation& run) {
     if (!run.pluginPath.empty() || run.files.size() < 2 || run.jobs == 1) return 1;
-    if (std::find(run.files.begin(), run.files.end(), "-") != run.files.end()) return 1;
+    for (const std::string_view file : run.files) {
+        if (cuxsum::files::isStream(std::string(file))) return 1;
+    }
     if (run.command == CommandName::kApply &&
         (!run.apply.output.empty() ||
          cuxsum::files::anyTwoAreOneFile(run.files.data(), run.files.size()))) {
@@ -75,13 +78,7 @@ int execute(const Invocation& run) {
         std::fputs(run.printed.c_str(), stdout);
         return cuxsum::cli::kExitOk;
     }
-    if (!run.usageError.empty()) {
-        if (run.mode == cuxsum::cli::OutputMode::kJson || run.usageText.empty()) {
-            return report.usageFailure(run.usageError);
-        }
-        std::fputs(run.usageText.c_str(), stderr);
-        return cuxsum::cli::kExitUsage;
-    }
+    if (!run.usageError.empty()) return report.usageFailure(run.usageError);
     const unsigned jobs = batchJobs(run);
     if (run.command == CommandName::kInspect) {
         return forEachFile(report, run, jobs, [&](Report& job, const std::string& file) {

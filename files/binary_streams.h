@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace cuxsum::files {
 
@@ -14,5 +15,15 @@ void useBinaryMode(std::FILE* stream);
 // signal (SIGXFSZ), makes it the write's error (EFBIG) instead, so that the file is reported and
 // the next one handled; elsewhere does nothing. Called before every write of an image.
 void failWritesPastSizeLimit();
+
+// Whether `path` names a pipe or socket this process holds open, by the name of its descriptor
+// (/dev/stdin, /dev/fd/N, /proc/self/fd/N): what a shell hands over for a pipe or a process
+// substitution (`<(...)`). No walk of names leads to such a pipe, so it is read through the
+// descriptor. Never on Windows, whose shells hand over no such names.
+bool isNamedStream(const std::string& path);
+
+// A stream of its own on the descriptor such a path names, for the caller to close; nullptr
+// with errno set when there is none.
+std::FILE* openNamedStream(const std::string& path);
 
 }  // namespace cuxsum::files

@@ -11,31 +11,57 @@
 
 namespace cuxsum::files {
 
-bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
-    useBinaryMode(stdin);
+namespace {
+
+// Reads `stream` whole, named `name` in the errors.
+bool readWhole(std::FILE* stream, const std::string& name, std::vector<uint8_t>* bytes,
+               std::string* error) {
     bytes->clear();
     try {
         char chunk[1 << 16];
         size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+        while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
             bytes->insert(bytes->end(), chunk, chunk + got);
             if (bytes->size() > 0xFFFFFFFFu) break;
         }
     } catch (const std::bad_alloc&) {
         bytes->clear();
-        *error = notEnoughMemoryToRead("standard input");
+        *error = notEnoughMemoryToRead(name);
         return false;
     }
-    if (std::ferror(stdin)) {
-        *error = "cannot read standard input";
+    if (std::ferror(stream)) {
+        *error = "cannot read " + name;
         return false;
     }
     const std::string problem = imageSizeProblem(bytes->size());
     if (!problem.empty()) {
-        *error = "cannot read standard input: " + problem;
+        *error = "cannot read " + name + ": " + problem;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
+    useBinaryMode(stdin);
+    return readWhole(stdin, "standard input", bytes, error);
+}
+
+bool isStream(const std::string& path) {
+    return path == "-" || isNamedStream(path);
+}
+
+bool readStream(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    if (path == "-") return readStandardInput(bytes, error);
+    std::FILE* const stream = openNamedStream(path);
+    if (stream == nullptr) {
+        *error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const bool read = readWhole(stream, "'" + path + "'", bytes, error);
+    std::fclose(stream);
+    return read;
 }
 
 bool writeStandardOutput(ByteView bytes, std::string* error) {

@@ -13,6 +13,13 @@ namespace cuxsum::files {
 // memory). On failure returns false with `error` saying why.
 bool readStandardInput(std::vector<uint8_t>* bytes, std::string* error);
 
+// Whether `path` is read as a stream, as standard input is: "-" itself, or a pipe or socket the
+// shell handed over by the name of its descriptor (/dev/stdin, /dev/fd/N, <(...)).
+bool isStream(const std::string& path);
+
+// Reads the stream `path` names whole, under the same limits as standard input.
+bool readStream(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
 // Writes the image to standard output and flushes it. On failure returns false with `error`.
 bool writeStandardOutput(ByteView bytes, std::string* error);
 

@@ -22,8 +22,6 @@ struct Invocation {
     std::string printed;
     // When not empty, the words make no run: why not, for a person.
     std::string usageError;
-    // The parser's own form of a usage error, for text mode, when the parser found it.
-    std::string usageText;
 
     CommandName command = CommandName::kNone;
     std::string commandWord;  // "apply", as the report names the command

@@ -33,6 +33,15 @@ std::string numberCheck(const std::string& text) {
     return why.empty() ? why : "'" + text + "' " + why;
 }
 
+// The plug-in has two methods; any other index is a mistake on the command line, not a request.
+std::string methodCheck(const std::string& text) {
+    uint32_t value = 0;
+    const std::string why = image::parseNumber(text, &value);
+    if (!why.empty()) return "'" + text + "' " + why;
+    if (value > 1) return "'" + text + "' is not a method: 0 (checksum only) or 1 (with bin stack)";
+    return "";
+}
+
 // A checksum width as a number of bits, in either notation: 8, 16 or 32.
 std::string widthCheck(const std::string& text) {
     uint32_t bits = 0;
@@ -125,7 +134,8 @@ const CommandRow kCommands[] = {
      "DUMP", "FILE", "The 16 KiB image, or with --half a 32 KiB chip", 1, "", ""},
     {CommandName::kDiff, "diff", "compare",
      "Compare two images map cell by map cell; exit 0 the same, 1 different", "A", "FILE",
-     "The two files: images, chips or 64 KiB reads", 2, "", ""},
+     "The first file: an image, a chip or a 64 KiB read", 2, "", "", "B",
+     "The second file, compared with A"},
     {CommandName::kExtract, "extract", "",
      "Take the 16 KiB image out of a 32 KiB chip or a 64 KiB read", "FILE", "FILE",
      "The chip or read", 1, "", ""},
@@ -147,7 +157,7 @@ const OptionRow kOptions[] = {
          run->apply.request.layout = std::move(v);
      }},
     {"--method", kApply | kVerify, "N", "Checksum method: 0 checksum only, 1 with bin stack",
-     numberCheck, "0 1", false, false, nullptr, takeAddress<0>},
+     methodCheck, "0 1", false, false, nullptr, takeAddress<0>},
     {"--start", kApply | kVerify, "ADDR", "Offset of the region's first byte", numberCheck, "",
      false, false, nullptr, takeAddress<1>},
     {"--end", kApply | kVerify, "ADDR", "Offset of the region's last byte (inclusive)", numberCheck,

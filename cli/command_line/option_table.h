@@ -34,6 +34,9 @@ struct CommandRow {
     // Words after the files, one or more (edit's "EDIT"), or "" for none; their help.
     const char* trailing;
     const char* trailingHelp;
+    // With two files, the second's name and help: the first is `operand`.
+    const char* secondOperand = "";
+    const char* secondOperandHelp = "";
 };
 
 // An option of one or more commands. An option that means something else for another command

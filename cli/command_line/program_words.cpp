@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "binary_streams.h"
 #include "command_line/option_table.h"
 #include "path_facts.h"
 
@@ -14,8 +15,11 @@ bool isCommandName(const std::string& word) {
 
 ProgramWords::ProgramWords(Words words) : words_(std::move(words)) {
     withoutCommand_ = words_.size() == 1;
+    // "--" first: the words after it are files, whatever they look like.
     if (words_.size() > 1 && !isCommandName(std::string(words_[1])) &&
-        (words_[1] == "-" || files::isExistingRegularFile(std::string(words_[1])))) {
+        (words_[1] == "-" || words_[1] == "--" ||
+         files::isExistingRegularFile(std::string(words_[1])) ||
+         files::isNamedStream(std::string(words_[1])))) {
         words_.insert(1, "inspect");
         withoutCommand_ = true;
     }

@@ -1,7 +1,8 @@
 // read_command_line.cpp: the command line read once. The table of options decides which words
 // are option values; one scan over the words with it finds the output mode, the version request
-// and every mistake, and the parser, built from the same table, then reads the values, which land
-// where the plain reader puts them.
+// and every mistake, each in the tool's own words, and the parser, built from the same table,
+// then reads the values of a line known to be right (or prints the help), which land where the
+// plain reader puts them.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <deque>
@@ -40,8 +41,19 @@ struct Parser {
     };
     std::deque<Slot> slots;  // the parser writes into them, so they never move
     std::vector<std::string> files;
-    std::string file;
+    std::string file, second;           // one file, or two: A and B
     std::vector<std::string> trailing;  // the words after the files (edit's EDITs)
+};
+
+// The help's forms of the words: the usage line of the whole tool also shows the bare list of
+// files, which inspects them.
+class HelpFormat : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+        if (app->get_parent() != nullptr) return usage;
+        return usage + "       cuxsum IMAGE...   (the same as: cuxsum inspect IMAGE...)\n";
+    }
 };
 
 // A value's check, made while the command line is parsed, so that a bad value is a usage error
@@ -54,17 +66,23 @@ bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
 }
 
-void addCommand(Parser* p, const CommandRow& listed) {
-    CLI::App* command = p->app.add_subcommand(listed.name, listed.help);
-    if (listed.alias[0] != '\0') command->alias(listed.alias);
+// Adds a command; its help names it `called`, the name it was called by.
+void addCommand(Parser* p, const CommandRow& listed, const std::string& called) {
+    const bool byAlias = listed.alias[0] != '\0' && called == listed.alias;
+    CLI::App* command = p->app.add_subcommand(byAlias ? listed.alias : listed.name, listed.help);
+    if (listed.alias[0] != '\0') command->alias(byAlias ? listed.name : listed.alias);
     p->commands.push_back({&listed, command});
     if (listed.operand[0] != '\0') {
         CLI::Option* operand =
-            listed.operandCount == 1
-                ? command->add_option(listed.operand, p->file, listed.operandHelp)
-                : command->add_option(listed.operand, p->files, listed.operandHelp);
+            listed.operandCount == 0
+                ? command->add_option(listed.operand, p->files, listed.operandHelp)
+                : command->add_option(listed.operand, p->file, listed.operandHelp);
         operand->required()->type_name(listed.operandType);
-        if (listed.operandCount == 2) operand->expected(2);
+    }
+    if (listed.operandCount == 2) {
+        command->add_option(listed.secondOperand, p->second, listed.secondOperandHelp)
+            ->required()
+            ->type_name(listed.operandType);
     }
     if (listed.trailing[0] != '\0') {
         command->add_option(listed.trailing, p->trailing, listed.trailingHelp)
@@ -91,6 +109,7 @@ void addCommand(Parser* p, const CommandRow& listed) {
 // not one: the tables are most of a short run's work, and one command needs only its own.
 void build(Parser* p, const std::string& only) {
     CLI::App& app = p->app;
+    app.formatter(std::make_shared<HelpFormat>());
     app.set_version_flag("--version", "cuxsum " CUXSUM_VERSION_TEXT);
     app.require_subcommand(1);
     // A path such as /tmp/a.bin is a path on every system, never a Windows-style option.
@@ -105,7 +124,7 @@ void build(Parser* p, const std::string& only) {
         "or loaded.");
     const CommandRow* const wanted = findCommand(only);
     for (const CommandRow& listed : commandTable()) {
-        if (wanted == nullptr || wanted == &listed) addCommand(p, listed);
+        if (wanted == nullptr || wanted == &listed) addCommand(p, listed, only);
     }
 }
 
@@ -119,11 +138,11 @@ std::string commandWordOf(const std::vector<std::string>& words) {
     return "";
 }
 
-// What one scan of the words finds: the flags that choose the output and the version, and the
-// first mistake, named as what it is before the parser would report it as something else (a
-// missing IMAGE for a misspelt option, say).
+// What one scan of the words finds: the flags that choose the output, the version and the help,
+// and the first mistake, in the tool's words: the parser is handed only a line that is right, so
+// that none of its own texts reaches a user.
 struct Scan {
-    bool json = false, quiet = false, version = false;
+    bool json = false, quiet = false, version = false, help = false;
     std::string problem;
     std::string command;         // the command's name, when one was found
     std::string output;          // the value of --output, when given
@@ -136,32 +155,104 @@ struct Scan {
     }
 };
 
-std::string commandList() {
-    std::string list = "the commands are ";
-    const Rows<CommandRow> commands = commandTable();
-    for (const CommandRow& command : commands) {
-        if (&command != commands.begin()) list += &command + 1 == commands.end() ? " and " : ", ";
-        list += command.name;
+// The names of a list as a sentence says them: "a", "a or b", "a, b or c".
+std::string listed(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) text += k + 1 == names.size() ? std::string(" ") + last + " " : ", ";
+        text += names[k];
     }
-    return list;
+    return text;
+}
+
+std::string commandList() {
+    std::vector<std::string> names;
+    for (const CommandRow& command : commandTable()) names.push_back(command.name);
+    return "the commands are " + listed(names, "and");
+}
+
+// A help text inside a sentence: its first letter in lower case, unless it starts a name.
+std::string inSentence(const char* help) {
+    std::string text = help;
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    }
+    return text;
+}
+
+// What is wrong with the value of `option`, as the usage error says it: "" when nothing is.
+std::string valueProblem(const OptionRow& option, const std::string& value) {
+    if (option.check != nullptr) {
+        const std::string why = option.check(value);
+        return why.empty() ? why : std::string(option.name) + ": " + why;
+    }
+    if (option.choicesOnly && !isOffered(option, value)) {
+        return std::string(option.name) + " takes " + listed(offeredWords(option), "or") +
+               ", not '" + value + "'";
+    }
+    return "";
+}
+
+// What is wrong with the files `command` was given (`files`, the words' indexes), called `name`.
+std::string fileProblem(const CommandRow& command, const std::string& name,
+                        const std::vector<std::string>& words, const std::vector<size_t>& files) {
+    const std::string operand = command.operand;
+    if (operand.empty()) {
+        if (files.empty()) return "";
+        return name + " takes no file, and '" + words[files[0]] + "' is one; as in: cuxsum " + name;
+    }
+    if (command.operandCount == 0) {
+        if (!files.empty()) return "";
+        return name + " needs at least one " + operand + ", as in: cuxsum " + name + " " + operand +
+               "... ('-' reads standard input)";
+    }
+    if (command.trailing[0] != '\0') {
+        // The command's file, then one or more words of another kind (edit's EDITs).
+        if (files.size() > 1) return "";
+        if (files.empty()) {
+            return name + " needs its " + operand + ": " + inSentence(command.operandHelp);
+        }
+        return name + " needs at least one " + command.trailing + " after its " + operand + ": " +
+               inSentence(command.trailingHelp);
+    }
+    if (command.operandCount == 1) {
+        if (files.size() == 1) return "";
+        if (files.empty()) {
+            return name + " needs its " + operand + ": " + inSentence(command.operandHelp);
+        }
+        return name + " takes one " + operand + ", and '" + words[files[1]] +
+               "' is a second; run it once for each";
+    }
+    if (files.size() == 2) return "";
+    const std::string pair = operand + " and " + command.secondOperand;
+    return name + " takes two files, " + pair + ", and " + std::to_string(files.size()) +
+           (files.size() == 1 ? " was" : " were") + " given; as in: cuxsum " + name + " " +
+           operand + " " + command.secondOperand;
 }
 
 Scan scanWords(const std::vector<std::string>& words) {
     Scan scan;
     size_t i = 1;
     // Before the command only --help and --version have a meaning.
-    for (; i < words.size() && isOptionWord(words[i]); ++i) {
+    for (; i < words.size() && isOptionWord(words[i]) && words[i] != "--"; ++i) {
         const std::string& word = words[i];
-        if (word == "--") return scan;
         if (word == "--version") {
             scan.version = true;
-        } else if (word != "-h" && word != "--help") {
+        } else if (word == "-h" || word == "--help") {
+            scan.help = true;
+        } else {
             if (word == "--json") scan.json = true;
             if (word == "--quiet") scan.quiet = true;
             scan.fail("unknown option '" + word + "'; options follow the command");
         }
     }
-    if (i >= words.size()) return scan;
+    if (i >= words.size() || words[i] == "--") {
+        if (!scan.help && !scan.version) {
+            scan.fail("name a command, or the images to inspect (cuxsum IMAGE...); " +
+                      commandList());
+        }
+        return scan;
+    }
     const std::string& name = words[i];
     const CommandRow* const command = findCommand(name);
     if (command != nullptr) scan.command = command->name;
@@ -172,18 +263,22 @@ Scan scanWords(const std::vector<std::string>& words) {
                   "; " + commandList());
         return scan;
     }
+    std::vector<size_t> files;
+    std::vector<const OptionRow*> given;
     for (++i; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
-            scan.standardInput =
-                scan.standardInput || std::find(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                words.end(), "-") != words.end();
             scan.dashes = i;
+            for (size_t k = i + 1; k < words.size(); ++k) {
+                scan.standardInput = scan.standardInput || words[k] == "-";
+                files.push_back(k);
+            }
             break;
         }
         if (word == "-") scan.standardInput = true;
         if (!isOptionWord(word)) {
             scan.filesBeforeDashes.push_back(i);
+            files.push_back(i);
             continue;
         }
         const size_t equals = word.find('=');
@@ -194,6 +289,7 @@ Scan scanWords(const std::vector<std::string>& words) {
         }
         // Every command has the parser's own help flag.
         const bool help = optionName == "-h" || optionName == "--help";
+        scan.help = scan.help || help;
         const OptionRow* const option = help ? nullptr : findOption(optionName, command->command);
         if (option == nullptr && !help) {
             if (word[1] != '-' || word.find_first_of("./\\") != std::string::npos) {
@@ -201,7 +297,8 @@ Scan scanWords(const std::vector<std::string>& words) {
                           "; a file whose name starts with '-' goes after '--', as in: cuxsum " +
                           name + " -- " + word);
             } else {
-                scan.fail("unknown option '" + word + "' for " + name);
+                scan.fail("unknown option '" + word + "' for " + name + "; see: cuxsum " + name +
+                          " --help");
             }
             continue;
         }
@@ -222,29 +319,47 @@ Scan scanWords(const std::vector<std::string>& words) {
         } else if (i + 1 < words.size()) {
             value = words[++i];
         } else {
-            scan.fail(optionName + " needs a value");
+            scan.fail(optionName + " needs a value: " + option->placeholder);
             continue;
         }
         if (value.rfind("--", 0) == 0) {
             scan.fail(optionName + " needs a value, and '" + value +
                       "' is an option; a name that starts with '--' is written as ./" + value);
-        } else if (optionName == "--output") {
-            scan.output = value;
+            continue;
         }
+        if (std::find(given.begin(), given.end(), option) != given.end()) {
+            scan.fail(optionName + " is given twice; give it once");
+            continue;
+        }
+        given.push_back(option);
+        // An empty value is an unset variable in a script, never a choice.
+        if (value.empty() && option->emptyAsks != nullptr) {
+            scan.fail(optionName + " is empty; name " + option->emptyAsks);
+        }
+        scan.fail(valueProblem(*option, value));
+        if (optionName == "--output") scan.output = value;
+    }
+    if (scan.help || scan.version) return scan;
+    scan.fail(fileProblem(*command, name, words, files));
+    for (const OptionRow& option : optionTable()) {
+        if (!option.required || (option.commands & commandBit(command->command)) == 0) continue;
+        if (std::find(given.begin(), given.end(), &option) != given.end()) continue;
+        scan.fail(name + " needs " + option.name + " " + option.placeholder + ": " +
+                  inSentence(option.help));
     }
     return scan;
 }
 
-// The parser's verdict on words it refused, or its help, as it prints them.
+// The parser's help, as it prints it. The scan has found every mistake before the parser runs;
+// one it would still find is reported in the tool's form, never in the parser's.
 void takeParserExit(CLI::App& app, const CLI::ParseError& e, Invocation* run) {
     std::ostringstream out, err;
-    const int code = app.exit(e, out, err);
-    if (code == 0) {
+    if (app.exit(e, out, err) == 0) {
         run->printed = out.str();
         return;
     }
-    run->usageError = e.what();
-    run->usageText = err.str();
+    run->usageError =
+        std::string("the words cannot be read (") + e.what() + "); see: cuxsum --help";
 }
 
 }  // namespace
@@ -276,6 +391,7 @@ Invocation readCommandLineWithParser(const Words& views) {
     }
     if (!scan.problem.empty()) {
         run.usageError = scan.problem;
+        run.commandWord = scan.command;  // whose help the error points to
         return run;
     }
     // The parser takes the words after the program's name last first, and uses them up: one
@@ -300,21 +416,9 @@ Invocation readCommandLineWithParser(const Words& views) {
         p.app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         takeParserExit(p.app, e, &run);
-        // The parser's own text quotes words as they are; where one would not print as it is,
-        // the report's form, which makes its lines printable, is used instead.
-        for (const std::string& word : words) {
-            if (image::printableLine(word, hostStyle()) != word) run.usageText.clear();
-        }
         return run;
     }
 
-    // An empty value is an unset variable in a script, never a choice.
-    for (const Parser::Slot& slot : p.slots) {
-        if (slot.row->emptyAsks != nullptr && slot.option->count() > 0 && slot.value.empty()) {
-            run.usageError = std::string(slot.row->name) + " is empty; name " + slot.row->emptyAsks;
-            return run;
-        }
-    }
     OptionValues values;
     for (const Parser::Slot& slot : p.slots) {
         if (slot.option->count() > 0) slot.row->take(&run, &values, slot.value);
@@ -325,6 +429,7 @@ Invocation readCommandLineWithParser(const Words& views) {
             run.command = command.row->command;
             run.commandWord = command.row->name;
             if (command.row->operandCount == 1) p.files = {std::move(p.file)};
+            if (command.row->operandCount == 2) p.files = {std::move(p.file), std::move(p.second)};
         }
     }
     if (run.command == CommandName::kApply || run.command == CommandName::kVerify) {

@@ -20,6 +20,7 @@
 #include "path_facts.h"
 #include "report/calculation_report.h"
 #include "report/fix_report.h"
+#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -85,7 +86,7 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
     const std::string objection = image::layoutObjection(c.before(), *c.layout);
     if (objection.empty()) return kExitOk;
     const image::Inspection inspection = image::inspect(c.before());
-    recordFixes(report, inspection, file);
+    recordFixes(report, inspection, fixName(file));
     const bool misplaced = inspection.lower == image::LowerHalf::kMisplaced;
     const bool overwrites = inspection.lower == image::LowerHalf::kStale ||
                             (inspection.lower == image::LowerHalf::kDifferent &&
@@ -95,7 +96,7 @@ int refuseBeforeRunning(Report& report, const std::string& file, const ApplyOpti
                                        "shows both halves"
                                      : "; --force applies it all the same";
     return report.fileError(kExitUsage, objection + force,
-                            image::fixLines(inspection, file, report.style()));
+                            image::fixLines(inspection, fixName(file), report.style()));
 }
 
 // Where --tune and --ident write: the image the request fixes, which for addresses may lie
@@ -153,8 +154,15 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     // An image from standard input goes back to standard output; an --output that leads to the
     // image's own name is the in-place update, with its lock and its check for changes. Another
     // hard link of the image is another name, written as any other --output.
-    const bool inPlace =
-        file != "-" && (options.output.empty() || files::isSamePlace(options.output, file));
+    // A pipe named by its descriptor (/dev/stdin) is read as standard input is, but has no
+    // place to write back to.
+    if (file != "-" && files::isStream(file) && options.output.empty()) {
+        return report.fileError(kExitUsage,
+                                "it is a pipe, and apply cannot write its result back; name "
+                                "--output FILE, or '-' for standard output");
+    }
+    const bool inPlace = !files::isStream(file) &&
+                         (options.output.empty() || files::isSamePlace(options.output, file));
     const std::string target = !options.output.empty() ? options.output : file;
     Calculation c;
     files::ImageFile source;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "commands/exit_codes.h"
+#include "commands/image_source.h"
 #include "commands/result_target.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/request.h"
@@ -42,11 +43,11 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         // No layout is for 64 KiB; this one holds a 32 KiB chip twice, and the way is to take
         // it out.
         const image::Inspection inspection = image::inspect(c->before());
-        recordFixes(report, inspection, file);
+        recordFixes(report, inspection, fixName(file));
         return report.fileError(
             kExitUsage,
             inspection.problems.front().text + "; no layout takes 64 KiB: take the chip out first",
-            image::fixLines(inspection, file, report.style()));
+            image::fixLines(inspection, fixName(file), report.style()));
     }
     if (choice.layout == nullptr) {
         std::string why = choice.refusal;
@@ -55,13 +56,14 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         const image::Inspection takeOut = oddReadInspection(c->before());
         if (!odd.empty()) {
             why += "; it is " + odd;
-            recordFixes(report, takeOut, file);
+            recordFixes(report, takeOut, fixName(file));
         } else if (choice.bySize) {
             why += ": name one with --layout, or give --method, --start, --end and --store";
         }
         return report.fileError(kExitUsage, why,
-                                odd.empty() ? std::vector<std::string>{}
-                                            : image::fixLines(takeOut, file, report.style()));
+                                odd.empty()
+                                    ? std::vector<std::string>{}
+                                    : image::fixLines(takeOut, fixName(file), report.style()));
     }
     c->layout = choice.layout;
     c->layoutBySize = choice.bySize;

@@ -19,6 +19,7 @@
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "path_facts.h"
+#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -60,8 +61,15 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
             const EditOptions& options) {
     // As apply: standard input goes back to standard output, and an --output that leads to the
     // image's own name is the in-place update.
-    const bool inPlace =
-        file != "-" && (options.output.empty() || files::isSamePlace(options.output, file));
+    // A pipe named by its descriptor (/dev/stdin) is read as standard input is, but has no
+    // place to write back to.
+    if (file != "-" && files::isStream(file) && options.output.empty()) {
+        return report.fileError(kExitUsage,
+                                "it is a pipe, and edit cannot write its result back; name "
+                                "--output FILE, or '-' for standard output");
+    }
+    const bool inPlace = !files::isStream(file) &&
+                         (options.output.empty() || files::isSamePlace(options.output, file));
     const std::string target = !options.output.empty() ? options.output : file;
     ResultTarget result;
     files::ImageFile source;
@@ -90,8 +98,9 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
     if (!options.force) {
         const std::string objection = image::editObjection(asRead);
         if (!objection.empty()) {
-            return report.fileError(kExitUsage, objection + "; --force edits it all the same",
-                                    image::fixLines(image::inspect(asRead), file, report.style()));
+            return report.fileError(
+                kExitUsage, objection + "; --force edits it all the same",
+                image::fixLines(image::inspect(asRead), fixName(file), report.style()));
         }
     }
     std::vector<image::EditFile> named;

@@ -17,6 +17,10 @@ std::string shownName(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }
 
+bool isStream(const std::string& path) {
+    return files::isStream(path);
+}
+
 // Decodes `content` when it is a programmer's text file: kExitOk with `decoded->ok` set, or
 // kExitOk with it unset for a raw image; kExitUsage, reported, for a faulty or empty file and
 // for text that holds no records, unless `textAsImage` (--force) takes its bytes as they are.
@@ -73,9 +77,10 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
               files::ImageFile::Use use, std::vector<uint8_t>* bytes, image::RecordShape* shape,
               bool textAsImage, std::vector<uint8_t>* asRead) {
     std::string error;
-    const bool read = path == "-" ? files::readStandardInput(bytes, &error)
-                                  : file->read(path, use, bytes, &error);
-    if (!read) return readFailure(report, error, path != "-" && file->neededForce());
+    const bool stream = isStream(path);
+    const bool read =
+        stream ? files::readStream(path, bytes, &error) : file->read(path, use, bytes, &error);
+    if (!read) return readFailure(report, error, !stream && file->neededForce());
     *shape = image::RecordShape{};
     image::RecordRead decoded;
     const int status = decodeRecords(report, path, *bytes, textAsImage, nullptr, &decoded);
@@ -91,11 +96,12 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
     std::string error;
     try {
         std::vector<uint8_t> input;
-        if (path == "-" ? !files::readStandardInput(&input, &error)
-                        : !files::ImageFile().read(path, bytes, &error)) {
+        const bool stream = isStream(path);
+        if (stream ? !files::readStream(path, &input, &error)
+                   : !files::ImageFile().read(path, bytes, &error)) {
             return readFailure(report, error, false);
         }
-        if (path == "-") bytes->hold(std::move(input));
+        if (stream) bytes->hold(std::move(input));
         *shape = image::RecordShape{};
         image::RecordRead decoded;
         // Decoded straight from a map, the file is asked afterwards whether it changed, as a
@@ -110,6 +116,10 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
         return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(path));
     }
     return kExitOk;
+}
+
+std::string fixName(const std::string& path) {
+    return isStream(path) ? "-" : path;
 }
 
 }  // namespace cuxsum::cli

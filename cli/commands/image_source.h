@@ -13,7 +13,8 @@
 
 namespace cuxsum::cli {
 
-// Reads standard input whole when `path` is "-", else the file through `file` for `use`, under
+// Reads standard input whole when `path` is "-" (and a pipe the shell named by its descriptor, as
+// /dev/stdin, the same way), else the file through `file` for `use`, under
 // the same limits (empty, 4 GiB, memory); a programmer's text file is decoded into the bytes of
 // its buffer, and `shape` says how to write them back. Reports why not and returns kExitFile
 // when it cannot be read, kExitUsage when it is a programmer's file with a faulty line. For a
@@ -29,5 +30,10 @@ int readImage(Report& report, const std::string& path, files::ImageFile* file,
 // decoded from is still asked whether the file changed.
 int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
               image::RecordShape* shape, bool textAsImage = false);
+
+// The name a fix command reads the image `path` by: "-" for one read as a stream (a pipe named
+// /dev/stdin or /dev/fd/N holds nothing once read, so the command reads the file it came from on
+// standard input, as for "-"), else `path`.
+std::string fixName(const std::string& path);
 
 }  // namespace cuxsum::cli

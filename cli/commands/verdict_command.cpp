@@ -25,7 +25,7 @@ namespace {
 void record(Report& report, const image::Inspection& r, const std::string& file) {
     if (!report.entryWanted()) return;
     report.entry().update(image::inspectionJson(r));
-    recordFixes(report, r, file);
+    recordFixes(report, r, fixName(file));
 }
 
 // The fuel maps of each image, as lines and as arrays.
@@ -41,6 +41,15 @@ void reportMaps(Report& report, const std::vector<uint8_t>& bytes,
         all.push_back(image::mapsJson(one, rom.offset));
     }
     report.entry()["maps"] = all;
+}
+
+// The verdict on `file` as named, with the fix commands for the name they read it by.
+std::vector<std::string> verdictOf(const image::Inspection& r, const std::string& file,
+                                   image::HostStyle style) {
+    std::vector<std::string> lines = image::verdictLines(r, file, style);
+    lines.resize(1);
+    for (const std::string& line : image::fixLines(r, fixName(file), style)) lines.push_back(line);
+    return lines;
 }
 
 // The named tables of each image, their places counted in the file.
@@ -73,7 +82,7 @@ int writeMapsCsv(Report& report, const std::vector<uint8_t>& bytes,
             ByteView(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()), &error)) {
         return report.fileErrorNamed(kExitFile, error);
     }
-    for (const std::string& line : image::verdictLines(inspection, file, report.style())) {
+    for (const std::string& line : verdictOf(inspection, file, report.style())) {
         report.line(line, !inspection.ok);
     }
     if (inspection.ok) return kExitOk;
@@ -96,13 +105,13 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
     if (!refusal.empty()) {
         report.entry()["size"] = bytes.size();
         const image::Inspection takeOut = oddReadInspection(bytes);
-        recordFixes(report, takeOut, file);
+        recordFixes(report, takeOut, fixName(file));
         return report.fileError(
             kExitUsage,
             refusal + (takeOut.fixes.empty() ? "; apply and verify with --method, --start, --end "
                                                "and --store serve any other size"
                                              : ""),
-            image::fixLines(takeOut, file, report.style()));
+            image::fixLines(takeOut, fixName(file), report.style()));
     }
     const image::Inspection inspection = image::inspect(bytes);
     record(report, inspection, file);
@@ -117,13 +126,15 @@ int runInspect(Report& report, const std::string& file, const InspectOptions& op
         for (size_t i = 0; i < verdict; ++i) report.line(lines[i]);
         if (options.maps) reportMaps(report, bytes, inspection);
         if (options.tables) reportTables(report, bytes, inspection);
-        for (size_t i = verdict; i < lines.size(); ++i) report.line(lines[i]);
+        for (const std::string& line : verdictOf(inspection, file, report.style())) {
+            report.line(line);
+        }
     } else if (report.mode() == OutputMode::kJson) {
         if (options.maps) reportMaps(report, bytes, inspection);
         if (options.tables) reportTables(report, bytes, inspection);
     }
     if (report.mode() != OutputMode::kText && !inspection.ok) {
-        for (const std::string& line : image::verdictLines(inspection, file, report.style())) {
+        for (const std::string& line : verdictOf(inspection, file, report.style())) {
             report.line(line, true);
         }
     }

@@ -245,7 +245,8 @@ void Report::print(const FileRecording& file) {
 int Report::usageFailure(const std::string& text) {
     if (errorLinesShown()) {
         printLine(err_, "cuxsum: " + text);
-        std::fprintf(err_, "Run with --help for more information.\n");
+        std::fprintf(err_, "See: cuxsum %s--help\n",
+                     command_.empty() ? "" : (command_ + " ").c_str());
     }
     command_.clear();
     if (mode_ == OutputMode::kJson) printJson(kExitUsage, text);

@@ -2,7 +2,12 @@
 // error of the write.
 #include "binary_streams.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace cuxsum::files {
 
@@ -13,6 +18,46 @@ void failWritesPastSizeLimit() {
     // without a word, a named temporary left behind) is never wanted.
     static const bool ignored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
     (void)ignored;
+}
+
+namespace {
+
+// The descriptor a path names by its number, or -1 when it names none that way.
+int descriptorNamed(const std::string& path) {
+    if (path == "/dev/stdin") return STDIN_FILENO;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0) continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9) return -1;
+        int number = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return -1;
+            number = number * 10 + (c - '0');
+        }
+        return number;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool isNamedStream(const std::string& path) {
+    const int descriptor = descriptorNamed(path);
+    struct stat info {};
+    return descriptor >= 0 && ::fstat(descriptor, &info) == 0 &&
+           (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+std::FILE* openNamedStream(const std::string& path) {
+    if (!isNamedStream(path)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int copy = ::fcntl(descriptorNamed(path), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    std::FILE* stream = ::fdopen(copy, "rb");
+    if (stream == nullptr) ::close(copy);
+    return stream;
 }
 
 }  // namespace cuxsum::files

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+
 #include "binary_streams.h"
 
 namespace cuxsum::files {
@@ -12,5 +14,14 @@ void useBinaryMode(std::FILE* stream) {
 
 // Windows has no file-size limit that signals.
 void failWritesPastSizeLimit() {}
+
+bool isNamedStream(const std::string&) {
+    return false;
+}
+
+std::FILE* openNamedStream(const std::string&) {
+    errno = ENOENT;
+    return nullptr;
+}
 
 }  // namespace cuxsum::files

@@ -99,7 +99,6 @@ refusal() {  # NAME TEXT CODE ARGS...
   check "$name: the image changed" cmp -s img.bin sample.bin
 }
 refusal "region end beyond" "Region end address is beyond data size" 0x800704D9 --method 0 --start 0x4000 --end 0x8000 --store 0x7FE0
-refusal "method 2" "Invalid Checksum Index" 0x80070585 --method 2 "${region[@]}" --store 0x7FE0
 refusal "bin stack below 0x4000" "Region start address is below bin stack offset" 0x800704D9 --method 1 --start 0x3FFF --end 0x7FF0 --store 0x7FE0
 refusal "bin stack store beyond" "Checksum store address is beyond data size" 0x800704D9 --method 1 "${region[@]}" --store 0x7FFF --bits 16
 
@@ -172,6 +171,7 @@ usage "signed end" "--end: '-1'" apply sample.bin --method 0 --start 0 --end -1 
 usage "plus sign" "--store: '+5'" apply sample.bin --method 0 --start 0 --end 5 --store +5
 usage "above 32 bits" "--store: '0x100000000'" apply sample.bin --method 0 --start 0 --end 5 --store 0x100000000
 usage "trailing junk" "--end: '12abc'" verify sample.bin --method 0 --start 0 --end 12abc --store 2
+usage "a method the plug-in lacks" "--method: '2' is not a method" apply sample.bin --method 2 --start 0 --end 5 --store 9
 usage "bad width" "--bits: '24' is not 8, 16 or 32" apply sample.bin --method 0 --start 0 --end 5 --store 9 --bits 24
 fresh img.bin
 cuxsum apply img.bin --method 0x1 --start 16384 --end 0X7FDF --store 0x7fe0 --bits 0x10

@@ -186,21 +186,43 @@ cuxsum apply same.bin
 expect_rc 0 "apply on a right image" && expect_text out "already holds the result; nothing written" "nothing to change" &&
   check "a right image was rewritten" [ "$(stat -c '%i %Y' same.bin)" = "$before" ]
 
-# --- the command line names the real problem
+# --- the command line names the real problem, in the tool's own words: a usage error is one
+# line that starts "cuxsum:" and one that points to the command's help, nothing of the parser's
+cp pristine.bin ./-y.bin
 #    name                  rc  stream text                                   arguments
 usage_cases=(
   "unknown command|2|err|unknown command 'bogus'|bogus"
+  "no command|2|err|cuxsum: name a command, or the images to inspect (cuxsum IMAGE...)|"
   "file like an option|2|err|goes after '--'|apply -x.bin"
   "misspelt option|2|err|unknown option '--meth'|apply rom.bin --meth 1"
   "not a number|2|err|'0b101' is not a number|apply rom.bin --method 0 --start 0b101 --end 1 --store 2"
+  "a method that is none|2|err|cuxsum: --method: '2' is not a method: 0 (checksum only) or 1 (with bin stack)|apply rom.bin --method 2 --start 0 --end 1 --store 2"
+  "diff with one file|2|err|cuxsum: diff takes two files, A and B, and 1 was given; as in: cuxsum diff A B|diff rom.bin"
+  "compare with three files|2|err|cuxsum: compare takes two files, A and B, and 3 were given|compare rom.bin rom.bin rom.bin"
+  "stack without --output|2|err|cuxsum: stack needs --output CHIP: the chip image to write|stack rom.bin"
+  "inspect without a file|2|err|cuxsum: inspect needs at least one IMAGE|inspect --quiet"
+  "extract with two files|2|err|cuxsum: extract takes one FILE, and 'rom.bin' is a second|extract rom.bin rom.bin --output x.bin"
+  "a half that is none|2|err|cuxsum: --half takes upper or lower, not 'middle'|stack rom.bin --half middle --output c.bin"
+  "an option twice|2|err|cuxsum: --output is given twice; give it once|apply rom.bin --output a.bin --output b.bin"
+  "info with a file|2|err|cuxsum: info takes no file, and 'rom.bin' is one|info rom.bin"
   "version after a command|0|out|cuxsum 2.0.0|apply rom.bin --version"
+  "the bare form in the help|0|out|cuxsum IMAGE...   (the same as: cuxsum inspect IMAGE...)|--help"
+  "diff's help names both files|0|out|Usage: cuxsum diff [OPTIONS] A B|diff --help"
+  "compare's help names compare|0|out|Usage: cuxsum compare [OPTIONS] A B|compare --help"
+  "-- before a bare file|1|out|-y.bin: FAILED (the image sums to 0x84, not 0x01)|-- -y.bin"
 )
 for row in "${usage_cases[@]}"; do
   IFS='|' read -r name code stream text arguments <<<"$row"
   read -ra words <<<"$arguments"
   cuxsum "${words[@]}"
-  expect_rc "$code" "$name" && expect_text "$stream" "$text" "$name"
+  expect_rc "$code" "$name" && expect_text "$stream" "$text" "$name" || continue
+  if [ "$code" = 2 ]; then
+    check "$name: not the tool's own usage error" \
+      awk 'NR == 1 && !/^cuxsum: / { exit 1 } NR == 2 && !/^See: cuxsum ([a-z]+ )?--help$/ { exit 1 }
+           END { exit NR == 2 ? 0 : 1 }' err
+  fi
 done
+check "diff's help counts its files the parser's way" ! grep -qF "2x" <("$tool" diff --help)
 # An unset variable in a script is an empty word, never "the default".
 cuxsum apply rom.bin --output ""
 expect_rc 2 "empty --output" && expect_text err "--output is empty" "empty --output"

@@ -73,6 +73,29 @@ tr -d '\r' <err >err.n && mv err.n err
 check "apply - did not give the fixed image" cmp -s piped.bin good.orig && expect_text err "-: OK" "pipe"
 if [ -n "$emulator" ]; then "$emulator" "$tool" inspect - <good.orig >out 2>err; else "$tool" inspect - <good.orig >out 2>err; fi
 check "inspect - did not read standard input" grep -q -- "-: OK" out
+# A pipe named by its descriptor, as /dev/stdin or a process substitution, is read as standard
+# input is; apply cannot write back to it. (Windows shells name no pipe so.)
+if [ $on_wine = no ]; then
+  cat bad.bin | "$tool" inspect /dev/stdin >out 2>err
+  check "inspect /dev/stdin did not read the pipe" grep -qF "/dev/stdin: FAILED (the image sums to 0x84" out &&
+    check "the fix for a pipe reads the file back on standard input" \
+      grep -qxF "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" out
+  cuxsum verify <(cat good.orig) --json
+  expect_rc 0 "verify of a process substitution" && json_check 'run["files"][0]["verdict"] == "ok"' "<(...)"
+  cuxsum diff <(cat bad.bin) <(cat good.orig)
+  expect_rc 1 "diff of two process substitutions" && expect_text out "fixer at 0x3FEB: 0x00 -> 0x7D" "diff <(...)"
+  cat bad.bin | "$tool" apply /dev/stdin >out 2>err
+  rc=${PIPESTATUS[1]}
+  expect_rc 2 "apply in place to a pipe" &&
+    expect_text err "/dev/stdin: it is a pipe, and apply cannot write its result back; name --output FILE" "apply /dev/stdin"
+  cat bad.bin | "$tool" apply /dev/stdin --output from-pipe.bin >out 2>err
+  check "apply /dev/stdin --output did not write the fixed image" cmp -s from-pipe.bin good.orig
+  cuxsum <(cat bad.bin) --quiet
+  expect_rc 1 "a bare pipe name" && expect_text out "FAILED (the image sums to 0x84" "bare <(...)"
+  mkfifo named.fifo
+  cuxsum inspect named.fifo
+  expect_rc 4 "a named pipe" && expect_text err "it is a pipe (FIFO), not a regular file" "named pipe"
+fi
 
 # --- no clobbering
 cp bad.bin in.bin && echo precious >taken.bin

@@ -54,7 +54,7 @@ Words wordsOf(const std::string& line) {
 std::string describe(const Invocation& run) {
     std::ostringstream out;
     out << static_cast<int>(run.mode) << "|" << run.printed << "|" << run.usageError << "|"
-        << run.usageText << "|" << static_cast<int>(run.command) << "|" << run.commandWord << "|";
+        << static_cast<int>(run.command) << "|" << run.commandWord << "|";
     for (const std::string_view file : run.files) out << file << ",";
     const auto& request = run.apply.request;
     out << "|" << run.pluginPath << "|" << request.layout << "|" << request.addressesGiven << "|"
@@ -103,12 +103,34 @@ TEST(CommandLine, MistakesAreUsageErrorsThatNameTheOption) {
         {"apply a.bin --start 010 --method 0 --end 1 --store 2", "--start: '010'",
          OutputMode::kText},
         {"apply a.bin --layout rom32", "'rom32' is not a layout", OutputMode::kText},
-        {"edit a.bin", "EDIT is required", OutputMode::kText},
+        {"edit a.bin", "edit needs at least one EDIT after its IMAGE: NAME=VALUE",
+         OutputMode::kText},
+        {"edit --force", "edit needs its IMAGE", OutputMode::kText},
         {"edit a.bin map7=1 --json", "'map7' names no table; near names: map0", OutputMode::kJson},
         {"edit a.bin map2[9,0]=1", "map2 has rows 0-7", OutputMode::kText},
         {"inspect a.bin --csv", "--csv goes with --maps", OutputMode::kText},
         {"inspect a.bin --maps --csv --json", "--csv and --json exclude", OutputMode::kJson},
         {"inspect a.bin b.bin --maps --csv", "--csv takes one IMAGE", OutputMode::kText},
+        // What the parser would otherwise have said in its own words.
+        {"", "name a command, or the images to inspect (cuxsum IMAGE...)", OutputMode::kText},
+        {"apply a.bin --method 2 --start 0 --end 1 --store 2",
+         "--method: '2' is not a method: 0 (checksum only) or 1 (with bin stack)",
+         OutputMode::kText},
+        {"diff a.bin", "diff takes two files, A and B, and 1 was given", OutputMode::kText},
+        {"compare a b c --json", "compare takes two files, A and B, and 3 were given",
+         OutputMode::kJson},
+        {"stack x.bin", "stack needs --output CHIP: the chip image to write", OutputMode::kText},
+        {"extract x.bin", "extract needs --output IMAGE", OutputMode::kText},
+        {"stack --output c.bin", "stack needs its DUMP", OutputMode::kText},
+        {"stack x.bin y.bin --output c.bin", "stack takes one DUMP, and 'y.bin' is a second",
+         OutputMode::kText},
+        {"inspect --quiet", "inspect needs at least one IMAGE", OutputMode::kQuiet},
+        {"info a.bin", "info takes no file, and 'a.bin' is one", OutputMode::kText},
+        {"stack a.bin --output c.bin --half middle", "--half takes upper or lower, not 'middle'",
+         OutputMode::kText},
+        {"verify a.bin --layout rom16 --layout chip32", "--layout is given twice",
+         OutputMode::kText},
+        {"verify a.bin --jobs 0", "--jobs: '0' is not a number of jobs", OutputMode::kText},
     };
     for (const Case& c : cases) {
         const Invocation run = readCommandLine(wordsOf(c.line));
@@ -256,6 +278,23 @@ TEST(CommandLine, VersionAndHelpPrintAndRunNothing) {
     const Invocation help = readCommandLine(wordsOf("apply --help"));
     EXPECT_NE(help.printed.find("--output"), std::string::npos);
     EXPECT_EQ(help.usageError, "");
+    // Each help names the command as it was called, and its files by their own names.
+    struct Case {
+        const char* line;
+        const char* usage;
+    } cases[] = {
+        {"--help",
+         "Usage: cuxsum [OPTIONS] SUBCOMMAND\n"
+         "       cuxsum IMAGE...   (the same as: cuxsum inspect IMAGE...)\n"},
+        {"diff --help", "Usage: cuxsum diff [OPTIONS] A B\n"},
+        {"compare --help", "Usage: cuxsum compare [OPTIONS] A B\n"},
+        {"stack --help", "Usage: cuxsum stack [OPTIONS] DUMP\n"},
+        {"inspect --help", "Usage: cuxsum inspect [OPTIONS] IMAGE...\n"},
+    };
+    for (const Case& c : cases) {
+        const Invocation run = readCommandLine(wordsOf(c.line));
+        EXPECT_NE(run.printed.find(c.usage), std::string::npos) << c.line << ":\n" << run.printed;
+    }
 }
 
 TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
@@ -290,18 +329,23 @@ TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
 // Lines drawn from the words that matter, in any order: wherever the plain reader takes one, it
 // reads it as the parser does.
 TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
-    const char* const commands[] = {"inspect", "apply", "verify"};
-    const char* const words[] = {"a.bin",         "b.bin",      "-",         "--",
-                                 "--json",        "--quiet",    "--maps",    "--force",
-                                 "--single-call", "--layout",   "rom16",     "chip32",
-                                 "--method",      "0",          "1",         "--start",
-                                 "0x4000",        "--end",      "0x7FFF",    "--store",
-                                 "0x7FEB",        "--bits",     "16",        "--output",
-                                 "out.bin",       "--output=-", "--tune",    "R3653",
-                                 "--ident",       "1A17",       "--plugin",  "p.so",
-                                 "--start=0",     "-x.bin",     "x=y",       "",
-                                 "verify",        "--help",     "--version", "--json=1",
-                                 "--output=",     "-5",         "010",       "rom32"};
+    const char* const commands[] = {"inspect", "apply", "verify", "stack", "diff", "extract"};
+    const char* const words[] = {"a.bin",    "b.bin",      "-",
+                                 "--",       "--json",     "--quiet",
+                                 "--maps",   "--force",    "--single-call",
+                                 "--layout", "rom16",      "chip32",
+                                 "--method", "0",          "1",
+                                 "--start",  "0x4000",     "--end",
+                                 "0x7FFF",   "--store",    "0x7FEB",
+                                 "--bits",   "16",         "--output",
+                                 "out.bin",  "--output=-", "--tune",
+                                 "R3653",    "--ident",    "1A17",
+                                 "--plugin", "p.so",       "--start=0",
+                                 "-x.bin",   "x=y",        "",
+                                 "verify",   "--help",     "--version",
+                                 "--json=1", "--output=",  "-5",
+                                 "010",      "rom32",      "2",
+                                 "--half",   "upper",      "middle"};
     uint32_t state = 12345;
     const auto next = [&](uint32_t bound) {
         state = state * 1103515245u + 12345u;
@@ -309,16 +353,19 @@ TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
     };
     int taken = 0;
     for (int line = 0; line < 4000; ++line) {
-        Words w{"cuxsum", commands[next(3)]};
+        Words w{"cuxsum", commands[next(std::size(commands))]};
         const uint32_t count = 1 + next(7);
         for (uint32_t k = 0; k < count; ++k) w.push_back(words[next(std::size(words))]);
         const Invocation byParser = readCommandLineWithParser(w);
+        std::string shown;
+        for (const std::string_view word : w) shown += std::string(word) + " ";
+        // Whatever the words, a mistake is named by the scan, never left for the parser to word.
+        EXPECT_EQ(byParser.usageError.find("cannot be read ("), std::string::npos)
+            << shown << ": " << byParser.usageError;
         Words used = w;
         Invocation plain;
         if (!readPlainCommandLine(&used, &plain)) continue;
         ++taken;
-        std::string shown;
-        for (const std::string_view word : w) shown += std::string(word) + " ";
         EXPECT_EQ(describe(plain), describe(byParser)) << shown;
     }
     EXPECT_GT(taken, 200);  // the draw reaches the plain reader often enough to mean something
