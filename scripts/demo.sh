@@ -2,7 +2,8 @@
 # demo.sh: installs what is missing, builds the tool, and shows it on the built-in sample: inspect
 # a 16 KiB image, fix its checksum as inspect says (into sample-fixed.bin, with the layout its
 # size picks), inspect that, make a 32 KiB chip from it and inspect that; then a chip with the
-# dump written into the wrong half, and the fix inspect gives for it.
+# dump written into the wrong half, and the fix inspect gives for it; then where the tool is and
+# how to put it on the PATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,10 @@ show stack sample-fixed.bin --output chip.bin
 show inspect chip.bin
 show inspect lower.bin
 show stack lower.bin --half lower --output lower-fixed.bin
+
+# Where the tool is, and how to type `cuxsum` as the commands above do.
+echo
+echo "The tool is build/demo/bin/cuxsum. To type cuxsum as above, install it onto the PATH:"
+echo "  cmake --build build/demo && cmake --install build/demo --strip          # as root: /usr/local/bin"
+echo "  cmake --build build/demo && cmake --install build/demo --prefix ~/.local --strip   # ~/.local/bin"
+echo "or, for this shell alone: export PATH=\"$PWD/bin:\$PATH\""
