@@ -175,6 +175,47 @@ def readme_examples(readme, folder, env):
         fail("README.md", "shows no example")
 
 
+def json_keys(value, keys):
+    if isinstance(value, dict):
+        for key, inner in value.items():
+            keys.add(key)
+            json_keys(inner, keys)
+    elif isinstance(value, list):
+        for inner in value:
+            json_keys(inner, keys)
+    return keys
+
+
+def json_fields(readme, manpage, folder, env):
+    """Every field the JSON of inspect, verify and apply holds on the README's files is named in
+    the README's --json paragraph, and every field and value it names in the manual page's JSON
+    OUTPUT section."""
+    text = open(readme, encoding="utf-8").read()
+    start = text.find("- **`--json`**")
+    paragraph = text[start:text.find("\n- **", start + 1)] if start >= 0 else ""
+    named = set(re.findall(r"`([a-z][a-z0-9_]*)`", paragraph))
+    named |= set(re.findall(r'"([a-z][a-z0-9_]*)":', paragraph))
+    if not named:
+        fail("README.md", "has no --json paragraph that names its fields")
+        return
+    files = sorted(f for f in os.listdir(folder) if f.endswith(".bin"))
+    written = set()
+    for words in (["inspect", *files], ["verify", *files], ["apply", "sample.bin", "--output",
+                                                            "json-fields.bin"]):
+        _, got = run(shlex.join(["cuxsum", *words, "--json"]) + " 2>/dev/null", folder, env)
+        json_keys(json.loads("\n".join(got)), written)
+    os.remove(os.path.join(folder, "json-fields.bin"))
+    for key in sorted(written - named):
+        fail("README.md --json", f"names no field \"{key}\", which the tool writes")
+    manual = open(manpage, encoding="utf-8").read().replace("\\-", "-")
+    section = re.search(r"^\.SH JSON OUTPUT\n(.*?)(?=^\.SH )", manual, re.S | re.M)
+    words = set(re.findall(r"[a-z][a-z0-9_]*", section.group(1) if section else ""))
+    for key in sorted(named - words):
+        fail("manual page JSON OUTPUT", f"lacks \"{key}\", which the README's --json names")
+    if written <= named <= words:
+        ok()
+
+
 def man_examples(manpage, folder, env, make_sample):
     text = open(manpage, encoding="utf-8").read()
     section = re.search(r"^\.SH EXAMPLES\n(.*?)(?=^\.SH )", text, re.S | re.M)
@@ -230,6 +271,7 @@ def main():
         with open(sample, "rb") as f, open(os.path.join(folder, "lower.bin"), "wb") as lower:
             lower.write(f.read() + b"\xff" * 16384)
         readme_examples(readme, folder, env)
+        json_fields(readme, manpage, folder, env)
         folder = os.path.join(work, "manual")
         os.mkdir(folder)
         man_examples(manpage, folder, env, make_sample)
