@@ -230,6 +230,18 @@ std::string fileProblem(const CommandRow& command, const std::string& name,
            operand + " " + command.secondOperand;
 }
 
+// An option `command` lacks: the commands that have it, when some do.
+std::string unknownOption(const std::string& word, const std::string& name,
+                          const CommandRow& command) {
+    std::vector<std::string> takers;
+    for (const CommandRow& other : commandTable()) {
+        if (findOption(name, other.command) != nullptr) takers.push_back(other.name);
+    }
+    if (takers.empty()) return "unknown option '" + word + "' for " + command.name;
+    return std::string(command.name) + " takes no " + name + "; " + listed(takers, "and") +
+           (takers.size() == 1 ? " does" : " do");
+}
+
 Scan scanWords(const std::vector<std::string>& words) {
     Scan scan;
     size_t i = 1;
@@ -297,14 +309,14 @@ Scan scanWords(const std::vector<std::string>& words) {
                           "; a file whose name starts with '-' goes after '--', as in: cuxsum " +
                           name + " -- " + word);
             } else {
-                scan.fail("unknown option '" + word + "' for " + name + "; see: cuxsum " + name +
-                          " --help");
+                scan.fail(unknownOption(word, optionName, *command));
             }
             continue;
         }
         if (help || option->placeholder == nullptr) {
             if (equals != std::string::npos) {
-                scan.fail(optionName + " takes no value: '" + word + "'");
+                scan.fail(optionName + " takes no value: write " + optionName + " alone, not '" +
+                          word + "'");
                 continue;
             }
             if (optionName == "--json") scan.json = true;

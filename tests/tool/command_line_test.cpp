@@ -93,6 +93,8 @@ TEST(CommandLine, MistakesAreUsageErrorsThatNameTheOption) {
         {"./nothing.bin", "neither a command nor a file", OutputMode::kText},
         {"--json apply a.bin", "options follow the command", OutputMode::kJson},
         {"apply a.bin --meth 1", "unknown option '--meth' for apply", OutputMode::kText},
+        {"inspect a.bin --layout rom16", "inspect takes no --layout; apply and verify do",
+         OutputMode::kText},
         {"apply -x.bin", "goes after '--'", OutputMode::kText},
         {"apply a.bin --method 0 --start 0", "missing: --end --store", OutputMode::kText},
         {"apply a.bin --layout rom16 --method 0 --start 0 --end 1 --store 2", "exclude each other",
