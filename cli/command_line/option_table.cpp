@@ -33,13 +33,9 @@ std::string numberCheck(const std::string& text) {
     return why.empty() ? why : "'" + text + "' " + why;
 }
 
-// The plug-in has two methods; any other index is a mistake on the command line, not a request.
 std::string methodCheck(const std::string& text) {
-    uint32_t value = 0;
-    const std::string why = image::parseNumber(text, &value);
-    if (!why.empty()) return "'" + text + "' " + why;
-    if (value > 1) return "'" + text + "' is not a method: 0 (checksum only) or 1 (with bin stack)";
-    return "";
+    uint32_t method = 0;
+    return image::parseMethod(text, &method);
 }
 
 // A checksum width as a number of bits, in either notation: 8, 16 or 32.

@@ -14,16 +14,27 @@ std::string parseWidth(std::string_view text, uint32_t* bits) {
     return "";
 }
 
+std::string parseMethod(std::string_view text, uint32_t* method) {
+    uint32_t value = 0;
+    const std::string quoted = "'" + std::string(text) + "' ";
+    const std::string why = parseNumber(text, &value);
+    if (!why.empty()) return quoted + why;
+    if (value > 1) return quoted + "is not a method: 0 (checksum only) or 1 (with bin stack)";
+    *method = value;
+    return "";
+}
+
 std::string parseRequest(const RequestFields& fields, Request* request) {
     Request read;
     const struct {
         const char* name;
         const std::string* text;
         uint32_t* value;
-    } numbers[] = {{"method", &fields.method, &read.method},
-                   {"start", &fields.start, &read.start},
+    } numbers[] = {{"start", &fields.start, &read.start},
                    {"end", &fields.end, &read.end},
                    {"store", &fields.store, &read.store}};
+    const std::string method = parseMethod(fields.method, &read.method);
+    if (!method.empty()) return "method: " + method;
     for (const auto& number : numbers) {
         const std::string why = parseNumber(*number.text, number.value);
         if (!why.empty()) return std::string(number.name) + ": '" + *number.text + "' " + why;

@@ -22,6 +22,9 @@ TEST(RequestFields, AreReadTogetherAndNameTheFieldAtFault) {
         {{"0", "0", "1", "2", "24"}, "bits: '24' is not 8, 16 or 32"},
         {{"0", "010", "1", "2", "8"}, "start: '010' has a leading zero"},
         {{"x", "0", "1", "2", "8"}, "method: 'x' is not a number"},
+        {{"2", "0", "1", "2", "8"},
+         "method: '2' is not a method: 0 (checksum only) or 1 (with bin stack)"},
+        {{"0x1", "0", "1", "2", "8"}, ""},
         {{"0", "0", "1", "", "8"}, "store: '' is empty"},
     };
     for (const Case& c : cases) {

@@ -620,7 +620,7 @@ class PageTest(unittest.TestCase):
         # Each request with what both the tool and the page must say about it.
         cases = (
             ("store outside the image", dict(store="0x4000"), "(result 0x800704D9)", 3),
-            ("no such method", dict(method="2"), "(result 0x80070585)", 3),
+            ("no such method", dict(method="2"), "'2' is not a method: 0 (checksum only)", 2),
             ("octal-looking number", dict(end="010"), "'010' has a leading zero", 2),
             ("trailing characters", dict(start="0x10g"), "'0x10g'", 2),
         )

@@ -46,6 +46,10 @@ const std::vector<Layout>& layouts();
 // A checksum width in bits, by the number rules: 8, 16 or 32.
 std::string parseWidth(std::string_view text, uint32_t* bits);
 
+// A method index, by the number rules: 0 or 1, the plug-in's two methods. Any other index is a
+// mistake in the request, named as such, rather than a call the plug-in refuses.
+std::string parseMethod(std::string_view text, uint32_t* method);
+
 // The five fields of a request as a user typed them; an empty `bits` means 8.
 struct RequestFields {
     std::string method, start, end, store, bits;
