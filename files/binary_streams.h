@@ -17,13 +17,14 @@ void useBinaryMode(std::FILE* stream);
 void failWritesPastSizeLimit();
 
 // Whether `path` names a pipe or socket this process holds open, by the name of its descriptor
-// (/dev/stdin, /dev/fd/N, /proc/self/fd/N): what a shell hands over for a pipe or a process
-// substitution (`<(...)`). No walk of names leads to such a pipe, so it is read through the
+// (/dev/stdin, /dev/stdout, /dev/fd/N, /proc/self/fd/N): what a shell hands over for a pipe or a
+// process substitution (`<(...)`). No walk of names leads to such a pipe, so it is read through the
 // descriptor. Never on Windows, whose shells hand over no such names.
 bool isNamedStream(const std::string& path);
 
-// A stream of its own on the descriptor such a path names, for the caller to close; nullptr
-// with errno set when there is none.
-std::FILE* openNamedStream(const std::string& path);
+// A stream of its own on the descriptor such a path names, opened with `mode` ("rb", "wb"), for
+// the caller to close; nullptr with errno set when there is none or the descriptor is not open
+// that way.
+std::FILE* openNamedStream(const std::string& path, const char* mode);
 
 }  // namespace cuxsum::files

@@ -54,14 +54,32 @@ bool isStream(const std::string& path) {
 
 bool readStream(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
     if (path == "-") return readStandardInput(bytes, error);
-    std::FILE* const stream = openNamedStream(path);
+    std::FILE* const stream = openNamedStream(path, "rb");
     if (stream == nullptr) {
-        *error = "cannot read '" + path + "': " + std::strerror(errno);
+        *error = "cannot read '" + path + "': " +
+                 (errno == EBADF ? "the shell opened it for writing only" : std::strerror(errno));
         return false;
     }
     const bool read = readWhole(stream, "'" + path + "'", bytes, error);
     std::fclose(stream);
     return read;
+}
+
+bool writeStream(const std::string& path, ByteView bytes, std::string* error) {
+    failWritesPastSizeLimit();
+    errno = 0;
+    std::FILE* const stream = openNamedStream(path, "wb");
+    bool ok =
+        stream != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    if (stream != nullptr) ok = std::fclose(stream) == 0 && ok;
+    if (!ok) {
+        const bool readOnly = stream == nullptr && errno == EBADF;
+        *error = "cannot write to '" + path + "': " +
+                 (readOnly     ? "the shell opened it for reading only"
+                  : errno != 0 ? std::strerror(errno)
+                               : "write failed");
+    }
+    return ok;
 }
 
 bool writeStandardOutput(ByteView bytes, std::string* error) {

@@ -20,6 +20,10 @@ bool isStream(const std::string& path);
 // Reads the stream `path` names whole, under the same limits as standard input.
 bool readStream(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
+// Writes the image into the stream `path` names (above; a process substitution `>(...)`) and
+// flushes it, as standard output is written. On failure returns false with `error`.
+bool writeStream(const std::string& path, ByteView bytes, std::string* error);
+
 // Writes the image to standard output and flushes it. On failure returns false with `error`.
 bool writeStandardOutput(ByteView bytes, std::string* error);
 

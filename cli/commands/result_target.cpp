@@ -20,8 +20,9 @@ int ResultTarget::open(Report& report, const std::string& path, bool force,
         report.moveToErrorStream();
         return kExitOk;
     }
+    toStream_ = files::isStream(path);
     inPlace_ = inPlace;
-    if (inPlace_) return kExitOk;
+    if (inPlace_ || toStream_) return kExitOk;
     std::string error;
     const files::ResultFile::Opened opened = file_.open(path, force, &error);
     if (opened == files::ResultFile::Opened::kReady) return kExitOk;
@@ -35,7 +36,7 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
                         const ByteView* asRead, const files::SourceCheck& source) {
     // The file a user updates keeps its format whatever its name; a new one may be named into
     // another.
-    const image::RecordShape shape = inPlace_ != nullptr || toStandardOutput_
+    const image::RecordShape shape = inPlace_ != nullptr || toStandardOutput_ || toStream_
                                          ? read
                                          : image::shapeForOutputName(path_, read, image.size());
     // The text alone is made, and written from where it is made: no copy of it.
@@ -51,6 +52,7 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
     static std::mutex writing;
     std::unique_lock<std::mutex> hold(writing);
     const bool written = toStandardOutput_ ? files::writeStandardOutput(bytes, &error)
+                         : toStream_       ? files::writeStream(path_, bytes, &error)
                          : inPlace_ ? inPlace_->replace(asRead != nullptr ? *asRead : image, bytes,
                                                         &warnings, &error)
                                     : file_.write(bytes, &warnings, &error, source);
@@ -59,7 +61,8 @@ int ResultTarget::write(Report& report, ByteView image, const image::RecordShape
     // From here the result line is the verdict on the file written.
     if (inPlace_ == nullptr) report.judge(path_);
     if (!written) {
-        const bool neededForce = !toStandardOutput_ && inPlace_ == nullptr && file_.neededForce();
+        const bool neededForce =
+            !toStandardOutput_ && !toStream_ && inPlace_ == nullptr && file_.neededForce();
         return report.fileErrorNamed(neededForce ? kExitUsage : kExitFile, error);
     }
     const std::string why = toStandardOutput_ && source ? source() : "";

@@ -16,7 +16,8 @@ namespace cuxsum::cli {
 class ResultTarget {
   public:
     // Decides where `path` goes. Standard output (as "-" or any path to it) takes the image alone
-    // and the report moves to the error stream; `inPlace`, when given, is the image read for an
+    // and the report moves to the error stream; a pipe named by its descriptor (`>(...)`) takes
+    // it as standard output would; `inPlace`, when given, is the image read for an
     // update from `path`; anything else is a file looked at now. Reports a refusal and returns
     // its exit code: kExitUsage for what --force would let through (an existing file, a block
     // device), kExitFile for a target that cannot be written.
@@ -33,6 +34,7 @@ class ResultTarget {
   private:
     std::string path_;
     bool toStandardOutput_ = false;
+    bool toStream_ = false;  // a pipe named by its descriptor, written as standard output is
     files::ImageFile* inPlace_ = nullptr;
     files::ResultFile file_;
 };

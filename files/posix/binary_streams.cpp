@@ -25,6 +25,8 @@ namespace {
 // The descriptor a path names by its number, or -1 when it names none that way.
 int descriptorNamed(const std::string& path) {
     if (path == "/dev/stdin") return STDIN_FILENO;
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
     for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         if (path.rfind(prefix, 0) != 0) continue;
         const std::string digits = path.substr(prefix.size());
@@ -48,14 +50,20 @@ bool isNamedStream(const std::string& path) {
            (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
-std::FILE* openNamedStream(const std::string& path) {
+std::FILE* openNamedStream(const std::string& path, const char* mode) {
     if (!isNamedStream(path)) {
         errno = ENOENT;
         return nullptr;
     }
+    // A pipe's end is open one way: the other is refused as a descriptor that is not open so.
+    const int access = ::fcntl(descriptorNamed(path), F_GETFL) & O_ACCMODE;
+    if (access != O_RDWR && (access == O_RDONLY) != (mode[0] == 'r')) {
+        errno = EBADF;
+        return nullptr;
+    }
     const int copy = ::fcntl(descriptorNamed(path), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return nullptr;
-    std::FILE* stream = ::fdopen(copy, "rb");
+    std::FILE* stream = ::fdopen(copy, mode);
     if (stream == nullptr) ::close(copy);
     return stream;
 }

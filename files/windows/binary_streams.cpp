@@ -19,7 +19,7 @@ bool isNamedStream(const std::string&) {
     return false;
 }
 
-std::FILE* openNamedStream(const std::string&) {
+std::FILE* openNamedStream(const std::string&, const char*) {
     errno = ENOENT;
     return nullptr;
 }

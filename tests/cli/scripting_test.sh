@@ -90,6 +90,15 @@ if [ $on_wine = no ]; then
     expect_text err "/dev/stdin: it is a pipe, and apply cannot write its result back; name --output FILE" "apply /dev/stdin"
   cat bad.bin | "$tool" apply /dev/stdin --output from-pipe.bin >out 2>err
   check "apply /dev/stdin --output did not write the fixed image" cmp -s from-pipe.bin good.orig
+  # Written into as standard output is: the result into a process substitution, and a refusal
+  # that names the pipe's wrong end, never a missing file.
+  cuxsum apply bad.bin --output >(cat >from-substitution.bin)
+  expect_rc 0 "apply --output >(...)" && expect_text out "wrote /dev/fd/" "apply --output >(...)"
+  for _ in 1 2 3 4 5 6 7 8 9 10; do cmp -s from-substitution.bin good.orig && break; sleep 0.2; done
+  check "apply --output >(...) did not write the fixed image" cmp -s from-substitution.bin good.orig
+  cuxsum inspect >(cat >/dev/null)
+  expect_rc 4 "inspect of a pipe's writing end" &&
+    expect_text err "the shell opened it for writing only" "inspect >(...)"
   cuxsum <(cat bad.bin) --quiet
   expect_rc 1 "a bare pipe name" && expect_text out "FAILED (the image sums to 0x84" "bare <(...)"
   mkfifo named.fifo
