@@ -23,6 +23,7 @@
 #include "path_facts.h"
 #include "platform_paths.h"
 #include "scratch_folder.h"
+#include "standard_streams.h"
 
 namespace cuxsum::files::test {
 namespace {
@@ -138,6 +139,52 @@ TEST(PosixRead, PipesAndDevicesAreRefusedWithoutWaiting) {
             EXPECT_TRUE(contains(error, c.expected)) << error;
         }
     }
+}
+
+// ---- A pipe the shell names by its descriptor (/dev/fd/N, <(...)) is read as standard input
+
+TEST(PosixStreams, APipeNamedByItsDescriptorIsReadAndWrittenThroughIt) {
+    ScratchFolder folder;
+    folder.write("plain.bin", patternBytes(4, 17));
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string reading = "/dev/fd/" + std::to_string(ends[0]);
+    const std::string writing = "/proc/self/fd/" + std::to_string(ends[1]);
+    const int plain = ::open(folder.path("plain.bin").c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    // Only a pipe or socket by its descriptor's name: a file open at a descriptor is reached
+    // through its own name, and a name like one is no descriptor.
+    EXPECT_TRUE(isStream(reading));
+    EXPECT_TRUE(isStream(writing));
+    EXPECT_TRUE(isStream("-"));
+    EXPECT_FALSE(isStream("/dev/fd/" + std::to_string(plain)));
+    for (const char* name : {"/dev/fd/", "/dev/fd/x1", "/dev/fd/1x", "/dev/fdx", "/dev/fd/99999",
+                             "dev/fd/0", "/dev/fd/1234567890"}) {
+        EXPECT_FALSE(isStream(name)) << name;
+    }
+
+    const std::vector<uint8_t> image = patternBytes(16384, 5);
+    std::string error;
+    ASSERT_TRUE(writeStream(writing, image, &error)) << error;
+    ::close(ends[1]);
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(readStream(reading, &read, &error)) << error;
+    EXPECT_EQ(read, image);
+    // The descriptor stays the caller's: read through a copy of it.
+    EXPECT_NE(::fcntl(ends[0], F_GETFD), -1);
+
+    // Each end one way, refused for the other by what it is; an empty pipe holds no image.
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string emptyEnd = "/dev/fd/" + std::to_string(ends[0]);
+    EXPECT_FALSE(writeStream(emptyEnd, image, &error));
+    EXPECT_TRUE(contains(error, "opened it for reading only")) << error;
+    EXPECT_FALSE(readStream("/dev/fd/" + std::to_string(ends[1]), &read, &error));
+    EXPECT_TRUE(contains(error, "opened it for writing only")) << error;
+    ::close(ends[1]);
+    EXPECT_FALSE(readStream(emptyEnd, &read, &error));
+    EXPECT_TRUE(contains(error, emptyEnd)) << error;
+    ::close(ends[0]);
+    ::close(plain);
 }
 
 // ---- Changes after the read
