@@ -2,7 +2,8 @@
 """documented_examples_test.py: the examples the README shows with their output, run on the
 built-in sample as a reader would type them and compared with the text line for line; the JSON
 the README shows, against the tool's; and the manual page's EXAMPLES, run for words the tool
-takes. So neither text can drift from the tool.
+takes; and the worked example's commands are the ones scripts/demo.sh shows. So neither text
+can drift from the tool.
 
 In the README an example is a fenced block with lines that start with "$ ": each such line is a
 command, run by bash in one folder for the whole README (seeded with the sample and lower.bin,
@@ -13,7 +14,7 @@ names its command: <!-- example: cuxsum verify tune.bin --json -->. An example t
 this test has not (the host, Wine, a browser, a package) says so before its block and is
 skipped by name: <!-- example skipped: needs Wine -->.
 
-Usage: documented_examples_test.py README MANPAGE TOOL MAKE_SAMPLE
+Usage: documented_examples_test.py README MANPAGE TOOL MAKE_SAMPLE DEMO
 """
 import json
 import os
@@ -216,6 +217,24 @@ def json_fields(readme, manpage, folder, env):
         ok()
 
 
+def demo_commands(readme, demo):
+    """The worked example shows what the demo runs: its commands are the demo's, in order."""
+    lines = open(readme, encoding="utf-8").read().split("\n")
+    heading = next((k for k, line in enumerate(lines) if line == "### A worked example"), None)
+    found = [b for b in blocks(lines) if heading is not None and b[0] > heading]
+    if not found:
+        fail("README.md", "has no worked example")
+        return
+    shown = [command for command, _ in commands_of(found[0][3])]
+    shows = re.findall(r"^show (.*)$", open(demo, encoding="utf-8").read(), re.M)
+    ran = ["cuxsum " + " ".join(shlex.split(line)) for line in shows]
+    if shown != ran:
+        fail("README.md's worked example", "shows\n    " + "\n    ".join(shown) +
+             "\n  where scripts/demo.sh runs\n    " + "\n    ".join(ran))
+    else:
+        ok()
+
+
 def man_examples(manpage, folder, env, make_sample):
     text = open(manpage, encoding="utf-8").read()
     section = re.search(r"^\.SH EXAMPLES\n(.*?)(?=^\.SH )", text, re.S | re.M)
@@ -257,7 +276,7 @@ def man_examples(manpage, folder, env, make_sample):
 
 
 def main():
-    readme, manpage, tool, make_sample = sys.argv[1:5]
+    readme, manpage, tool, make_sample, demo = sys.argv[1:6]
     with tempfile.TemporaryDirectory() as work:
         bin_dir = os.path.join(work, "bin")
         os.mkdir(bin_dir)
@@ -272,6 +291,7 @@ def main():
             lower.write(f.read() + b"\xff" * 16384)
         readme_examples(readme, folder, env)
         json_fields(readme, manpage, folder, env)
+        demo_commands(readme, demo)
         folder = os.path.join(work, "manual")
         os.mkdir(folder)
         man_examples(manpage, folder, env, make_sample)
