@@ -331,7 +331,8 @@ TEST(CommandLine, APlainRunReadsAsTheParserReadsIt) {
 // Lines drawn from the words that matter, in any order: wherever the plain reader takes one, it
 // reads it as the parser does.
 TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
-    const char* const commands[] = {"inspect", "apply", "verify", "stack", "diff", "extract"};
+    const char* const commands[] = {"inspect", "apply",   "verify", "stack",
+                                    "diff",    "extract", "edit"};
     const char* const words[] = {"a.bin",    "b.bin",      "-",
                                  "--",       "--json",     "--quiet",
                                  "--maps",   "--force",    "--single-call",
@@ -347,7 +348,8 @@ TEST(CommandLine, AnyLineThePlainReaderTakesReadsAsTheParserReadsIt) {
                                  "verify",   "--help",     "--version",
                                  "--json=1", "--output=",  "-5",
                                  "010",      "rom32",      "2",
-                                 "--half",   "upper",      "middle"};
+                                 "--half",   "upper",      "middle",
+                                 "map0=1"};
     uint32_t state = 12345;
     const auto next = [&](uint32_t bound) {
         state = state * 1103515245u + 12345u;
