@@ -90,6 +90,10 @@ if [ $on_wine = no ]; then
     expect_text err "/dev/stdin: it is a pipe, and apply cannot write its result back; name --output FILE" "apply /dev/stdin"
   cat bad.bin | "$tool" apply /dev/stdin --output from-pipe.bin >out 2>err
   check "apply /dev/stdin --output did not write the fixed image" cmp -s from-pipe.bin good.orig
+  cat bad.bin | "$tool" edit /dev/stdin base_idle=650 >out 2>err
+  rc=${PIPESTATUS[1]}
+  expect_rc 2 "edit in place of a pipe" &&
+    expect_text err "it is a pipe, and edit cannot write its result back" "edit /dev/stdin"
   # Written into as standard output is: the result into a process substitution, and a refusal
   # that names the pipe's wrong end, never a missing file.
   cuxsum apply bad.bin --output >(cat >from-substitution.bin)
