@@ -95,7 +95,7 @@ std::string bashWords() {
 
 // One option as zsh's _arguments reads it: the name, its description in brackets and, for a
 // value, its placeholder and what completes it.
-std::string zshSpec(const OptionRow& option) {
+std::string zshArgumentForm(const OptionRow& option) {
     std::string description;
     for (char c : described(option.help)) {
         if (c == '[' || c == ']') description += '\\';
@@ -127,14 +127,14 @@ std::string zshWords() {
     out << ")\nlocal -A operands=(";
     std::vector<std::string> operands;
     for (const CommandRow& command : commandTable()) {
-        std::string spec;
+        std::string form;
         if (command.operand[0] != '\0') {
-            spec = command.operandCount == 1 ? ":" : "*:";
+            form = command.operandCount == 1 ? ":" : "*:";
             for (const char* c = command.operand; *c != '\0'; ++c) {
-                spec += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+                form += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
             }
         }
-        operands.push_back(std::string(command.name) + " " + singleQuoted(spec));
+        operands.push_back(std::string(command.name) + " " + singleQuoted(form));
     }
     out << joined(operands, " ") << ")\nlocal -A aliases=(";
     std::vector<std::string> aliases;
@@ -146,7 +146,7 @@ std::string zshWords() {
     for (const CommandRow& command : commandTable()) {
         out << "local -a " << command.name << "_options=($help";
         for (const OptionRow& option : optionTable()) {
-            if (takes(option, command)) out << "\n  " << zshSpec(option);
+            if (takes(option, command)) out << "\n  " << zshArgumentForm(option);
         }
         out << ")\n";
     }

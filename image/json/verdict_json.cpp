@@ -1,4 +1,4 @@
-// inspection_json.cpp: what inspect found, each image's facts and the fix commands, as JSON.
+// verdict_json.cpp: what inspect found, each image's facts and the fix commands, as JSON.
 #include "cuxsum/image/json.h"
 
 namespace cuxsum::image {
