@@ -1,7 +1,5 @@
 // apply_command.cpp: `cuxsum apply`: the checksum (and for method 1 the bin-stack copy) written
 // into an image, settled in one run.
-#include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -10,27 +8,21 @@
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
 #include "commands/result_target.h"
+#include "commands/update_target.h"
 #include "cuxsum/image/facts.h"
 #include "cuxsum/image/plugin.h"
 #include "cuxsum/image/request.h"
 #include "cuxsum/image/run.h"
 #include "cuxsum/image/text.h"
 #include "cuxsum/image/verdict.h"
-#include "image_file.h"
-#include "path_facts.h"
 #include "report/calculation_report.h"
 #include "report/fix_report.h"
-#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
 
 using image::hexAddress;
 using image::hexByte;
-
-bool sameBytes(ByteView a, ByteView b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 bool inRegion(const image::Request& r, uint64_t offset) {
     return offset >= r.start && offset <= r.end;
@@ -151,42 +143,18 @@ int writeTuneAndIdent(Report& report, const ApplyOptions& options, Calculation* 
 
 int runApply(Report& report, const image::PluginFunctions& plugin, const std::string& file,
              const ApplyOptions& options) {
-    // An image from standard input goes back to standard output; an --output that leads to the
-    // image's own name is the in-place update, with its lock and its check for changes. Another
-    // hard link of the image is another name, written as any other --output.
-    // A pipe named by its descriptor (/dev/stdin) is read as standard input is, but has no
-    // place to write back to.
-    if (file != "-" && files::isStream(file) && options.output.empty()) {
-        return report.fileError(kExitUsage,
-                                "it is a pipe, and apply cannot write its result back; name "
-                                "--output FILE, or '-' for standard output");
-    }
-    const bool inPlace = !files::isStream(file) &&
-                         (options.output.empty() || files::isSamePlace(options.output, file));
-    const std::string target = !options.output.empty() ? options.output : file;
-    Calculation c;
-    files::ImageFile source;
-    ResultTarget result;
-    int status = result.open(report, target, options.force, inPlace ? &source : nullptr);
+    UpdateTarget target;
+    int status = openUpdateTarget(report, "apply", file, options.output, options.force, &target);
     if (status != kExitOk) return status;
+    Calculation c;
     const bool edits = !options.tune.empty() || !options.ident.empty();
     // The file as read: what an update must find there still, and what edits start from. A
     // result for another file, with nothing to edit, keeps no copy of it: it is read as verify
     // reads, mapped where the file layer maps.
-    const bool forLooking = !inPlace && !edits;
+    const bool forLooking = !target.inPlace && !edits;
     std::vector<uint8_t> fileAsRead;
     if (!forLooking) {
-        const auto use = !inPlace        ? files::ImageFile::Use::kRead
-                         : options.force ? files::ImageFile::Use::kForcedUpdate
-                                         : files::ImageFile::Use::kUpdate;
-        std::vector<uint8_t> bytes;
-        status =
-            readImage(report, file, &source, use, &bytes, &c.shape, options.force, &fileAsRead);
-        try {
-            if (status == kExitOk) c.bytes.hold(std::move(bytes));
-        } catch (const std::bad_alloc&) {
-            status = report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
-        }
+        status = readForUpdate(report, file, options.force, &target, &c, &fileAsRead);
     } else {
         status = readImage(report, file, &c.bytes, &c.shape, options.force);
     }
@@ -207,20 +175,14 @@ int runApply(Report& report, const image::PluginFunctions& plugin, const std::st
     // For an update: a raw image as read (its edits undone in the copy the run started from,
     // which is done with), or a programmer's file as it stood.
     for (auto e = undo.rbegin(); e != undo.rend(); ++e) c.bytes.restoreOriginal(e->at, e->bytes, 2);
-    const ByteView image = c.before();
-    if (inPlace && sameBytes(c.after(), image)) {
-        // Not even rewritten: the file keeps its inode, links and times.
-        report.entry()["written"] = nullptr;
-        report.detail("%s already holds the result; nothing written\n", file.c_str());
-        return kExitOk;
-    }
-    const ByteView asRead = fileAsRead.empty() ? image : ByteView(fileAsRead);
+    if (keptAsItWas(report, target, c, file)) return kExitOk;
+    const ByteView asRead = fileAsRead.empty() ? c.before() : ByteView(fileAsRead);
     // Pages the calls did not write are copied from the file as it stands: they are the bytes
     // the result was made from only while the file stays unchanged until they are written.
     const auto unchanged = [&c, &file]() -> std::string {
         return c.bytes.changedSinceRead() ? "'" + file + "' changed while it was read" : "";
     };
-    status = result.write(report, c.after(), c.shape, &asRead, unchanged);
+    status = target.result.write(report, c.after(), c.shape, &asRead, unchanged);
     // Said of the file only once it holds the new fixer.
     if (status == kExitOk) reportReplacedFixer(report, c);
     return status;

@@ -2,7 +2,6 @@
 // the checksum fixed in the same run as apply fixes it, the file written as apply writes it, and
 // what changed shown as diff shows it, then the verdict on the file written.
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "commands/commands.h"
 #include "commands/exit_codes.h"
 #include "commands/image_source.h"
-#include "commands/result_target.h"
+#include "commands/update_target.h"
 #include "cuxsum/image/compare.h"
 #include "cuxsum/image/edits.h"
 #include "cuxsum/image/facts.h"
@@ -19,14 +18,9 @@
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "path_facts.h"
-#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
-
-bool sameBytes(ByteView a, ByteView b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // The files the edits name, each read once: images as any command reads them (raw or a
 // programmer's records), CSV files as they are.
@@ -59,38 +53,18 @@ int readNamedFiles(Report& report, const EditOptions& options, std::vector<image
 
 int runEdit(Report& report, const image::PluginFunctions& plugin, const std::string& file,
             const EditOptions& options) {
-    // As apply: standard input goes back to standard output, and an --output that leads to the
-    // image's own name is the in-place update.
-    // A pipe named by its descriptor (/dev/stdin) is read as standard input is, but has no
-    // place to write back to.
-    if (file != "-" && files::isStream(file) && options.output.empty()) {
-        return report.fileError(kExitUsage,
-                                "it is a pipe, and edit cannot write its result back; name "
-                                "--output FILE, or '-' for standard output");
-    }
-    const bool inPlace = !files::isStream(file) &&
-                         (options.output.empty() || files::isSamePlace(options.output, file));
-    const std::string target = !options.output.empty() ? options.output : file;
-    ResultTarget result;
-    files::ImageFile source;
-    int status = result.open(report, target, options.force, inPlace ? &source : nullptr);
+    UpdateTarget target;
+    int status = openUpdateTarget(report, "edit", file, options.output, options.force, &target);
     if (status != kExitOk) return status;
     Calculation c;
-    std::vector<uint8_t> fileAsRead, asRead;
-    {
-        const auto use = !inPlace        ? files::ImageFile::Use::kRead
-                         : options.force ? files::ImageFile::Use::kForcedUpdate
-                                         : files::ImageFile::Use::kUpdate;
-        std::vector<uint8_t> bytes;
-        status =
-            readImage(report, file, &source, use, &bytes, &c.shape, options.force, &fileAsRead);
-        if (status != kExitOk) return status;
-        try {
-            asRead = bytes;
-            c.bytes.hold(std::move(bytes));
-        } catch (const std::bad_alloc&) {
-            return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
-        }
+    std::vector<uint8_t> fileAsRead;
+    status = readForUpdate(report, file, options.force, &target, &c, &fileAsRead);
+    if (status != kExitOk) return status;
+    std::vector<uint8_t> asRead;
+    try {
+        asRead.assign(c.before().begin(), c.before().end());
+    } catch (const std::bad_alloc&) {
+        return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
     }
     // The layout by the file's size, as apply picks it: a 16 KiB image or a 32 KiB chip.
     status = chooseRequest(report, file, RequestOptions{}, &c);
@@ -124,21 +98,17 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
 
     for (const image::EditDone& done : outcome.done) report.line(done.line);
     const std::vector<uint8_t> after(c.after().begin(), c.after().end());
-    const std::string nameAfter = inPlace || target == file ? file + " (edited)" : target;
+    const std::string nameAfter =
+        target.inPlace || target.path == file ? file + " (edited)" : target.path;
     const image::FileComparison comparison = image::compareFiles(asRead, after);
     if (report.entryWanted()) report.entry()["comparison"] = image::fileComparisonJson(comparison);
     for (const std::string& line : image::fileComparisonLines(comparison, file, nameAfter)) {
         report.line(line);
     }
 
-    const ByteView image = c.before();
-    if (inPlace && sameBytes(c.after(), image)) {
-        // Not even rewritten: the file keeps its inode, links and times.
-        report.entry()["written"] = nullptr;
-        report.detail("%s already holds the result; nothing written\n", file.c_str());
-    } else {
-        const ByteView held = fileAsRead.empty() ? image : ByteView(fileAsRead);
-        status = result.write(report, c.after(), c.shape, &held, nullptr);
+    if (!keptAsItWas(report, target, c, file)) {
+        const ByteView held = fileAsRead.empty() ? c.before() : ByteView(fileAsRead);
+        status = target.result.write(report, c.after(), c.shape, &held, nullptr);
         if (status != kExitOk) return status;
     }
 
@@ -146,7 +116,8 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
     const image::Inspection verdict = image::inspect(c.after());
     report.resultLineShown();
     report.entry()["verdict_ok"] = verdict.ok;
-    const std::string judged = inPlace || target == "-" ? file : files::nameWritten(target);
+    const std::string judged =
+        target.inPlace || target.path == "-" ? file : files::nameWritten(target.path);
     for (const std::string& line : image::verdictLines(verdict, judged, report.style())) {
         report.line(line, !verdict.ok);
     }
