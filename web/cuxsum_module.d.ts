@@ -168,20 +168,24 @@ interface Opened {
   report?: Report;
 }
 
-/** What came of a run: a refusal's reason, or the plug-in's result and, on success, the image. */
-interface Outcome {
-  reason?: string;
-  /** From applyRequest: the tool's objection, to be asked about before running with `confirmed`. */
-  objection?: string;
-  /** From applyRequest: the tool's command that writes the same bytes, and the file it writes. */
-  command?: string;
-  output?: string;
+/** The plug-in's part of a run: its result and text, and on success the image and its report. */
+interface PluginRun {
   result?: number;
   result_hex?: string;
   text?: string;
   settled?: boolean;
   bytes?: Uint8Array;
   report?: Report;
+}
+
+/** What came of a run: a refusal's reason, or the plug-in's result and, on success, the image. */
+interface Outcome extends PluginRun {
+  reason?: string;
+  /** From applyRequest: the tool's objection, to be asked about before running with `confirmed`. */
+  objection?: string;
+  /** From applyRequest: the tool's command that writes the same bytes, and the file it writes. */
+  command?: string;
+  output?: string;
 }
 
 interface ValueChange {
@@ -269,17 +273,11 @@ interface EditMade {
  * tool's objection to be asked about first, the plug-in's refusal, or the edited file with its
  * checksum fixed, its report and what `cuxsum edit` would print of it.
  */
-interface Edited {
+interface Edited extends PluginRun {
   reason?: string;
   objection?: string;
   /** The tool's command that writes the same bytes, for the words given. */
   command?: string;
-  result?: number;
-  result_hex?: string;
-  text?: string;
-  settled?: boolean;
-  bytes?: Uint8Array;
-  report?: Report;
   told?: { lines: string[]; edits: EditMade[]; comparison: FileComparison };
 }
 
