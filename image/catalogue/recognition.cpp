@@ -2,6 +2,10 @@
 // that differ from it, and the bad reads that only a known tune shows.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cuxsum/image/catalogue.h"
 
 namespace cuxsum::image {
@@ -85,6 +89,38 @@ uint32_t movedBlockLines(const uint64_t* hashes, const bool* blank, const Catalo
     return moves >= kMovedBlocksAtLeast ? lines : 0;
 }
 
+// The weights of the regions whose hashes match, added up, and each match marked in `known`
+// (all ones). Two regions an instruction where SSE2 compares 32-bit halves.
+uint64_t tuneScore(const uint64_t* hashes, const uint64_t* theirs, const uint64_t* weight,
+                   uint64_t* known) {
+    static_assert(kCatalogueRegionCount % 2 == 0, "regions are compared in pairs");
+#if defined(__SSE2__)
+    __m128i score = _mm_setzero_si128();
+    for (size_t i = 0; i < kCatalogueRegionCount; i += 2) {
+        const __m128i halves =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(theirs + i)));
+        const __m128i same = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
+        score = _mm_add_epi64(
+            score,
+            _mm_and_si128(same, _mm_load_si128(reinterpret_cast<const __m128i*>(weight + i))));
+        auto* marks = reinterpret_cast<__m128i*>(known + i);
+        _mm_store_si128(marks, _mm_or_si128(_mm_load_si128(marks), same));
+    }
+    alignas(16) uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), score);
+    return lanes[0] + lanes[1];
+#else
+    uint64_t score = 0;
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        const uint64_t same = 0 - uint64_t{hashes[i] == theirs[i]};
+        score += weight[i] & same;
+        known[i] |= same;
+    }
+    return score;
+#endif
+}
+
 // The hashes of each region all 0xFF and all 0x00 (a keyed one behind a key as blank), so that a
 // region's blankness costs no pass of its own.
 struct BlankHashes {
@@ -116,29 +152,26 @@ Recognition recognise(const uint8_t* image, const Catalogue& catalogue, uint32_t
         blank[i] = hashes[i] == kBlank.erased[i] || hashes[i] == kBlank.zero[i];
     }
     // The nearest tune has the most code blocks in their places; among those, the most regions.
-    size_t bestCode = 0, bestAll = 0;
+    // A batch of files spends more here than anywhere else in recognition, so a tune is one pass
+    // without branches: a match adds 1 to the regions and, for a code block that is not blank,
+    // 1 << 16 to the code blocks, and marks the region known to some tune.
+    alignas(16) uint64_t weight[kCatalogueRegionCount], known[kCatalogueRegionCount] = {};
+    for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
+        weight[i] = 1u + (uint64_t{isCodeRegion(i) && !blank[i]} << 16);
+    }
+    uint64_t best = 0;
     for (size_t t = 0; t < catalogue.count; ++t) {
-        const uint64_t* theirs = catalogue.tunes[t].regionHashes;
-        size_t code = 0, all = 0;
-        for (size_t i = 0; i < kCatalogueRegionCount; ++i) {
-            const bool same = hashes[i] == theirs[i];
-            all += same;
-            code += same && isCodeRegion(i) && !blank[i];
-        }
-        if (code > bestCode || (code == bestCode && code > 0 && all > bestAll)) {
+        const uint64_t score = tuneScore(hashes, catalogue.tunes[t].regionHashes, weight, known);
+        // Regions count only once some code block is in its place.
+        if (score >> 16 != 0 && score > best) {
             r.tune = static_cast<int>(t);
-            bestCode = code;
-            bestAll = all;
+            best = score;
         }
     }
     for (size_t i = kFirstCodeRegion; i < kFirstCodeRegion + kCodeRegions; ++i) {
         if (blank[i]) continue;
         ++r.codeBlocks;
-        bool known = false;
-        for (size_t t = 0; t < catalogue.count && !known; ++t) {
-            known = hashes[i] == catalogue.tunes[t].regionHashes[i];
-        }
-        r.unmatchedCodeBlocks += !known;
+        r.unmatchedCodeBlocks += known[i] == 0;
     }
     if (r.tune >= 0) {
         const CatalogueTune& tune = catalogue.tunes[r.tune];

@@ -206,6 +206,42 @@ TEST(Recognise, TellsTunesThatDifferInTheirFixersAloneByTheWholeImage) {
     }
 }
 
+TEST(Recognise, TakesTheTuneWithMostCodeBlocksInPlaceThenMostRegions) {
+    // The second tune is the first with fuel map 2 changed, the third with a code block changed.
+    const std::vector<uint8_t> first = test::madeUpImage();
+    const std::vector<uint8_t> mapChanged = oneCellChanged(), codeChanged = codeBlockChanged();
+    const image::OwnedCatalogue catalogue({
+        {"R3652", "Made-up Tourer", "NAS", first},
+        {"R3652_M", "Made-up Tourer", "UK", mapChanged},
+        {"R3652_C", "Made-up Tourer", "Canada", codeChanged},
+    });
+    std::vector<uint8_t> mapChangedAndCode = mapChanged;
+    for (uint32_t i = 0x3000; i < 0x3100; ++i) mapChangedAndCode[i] ^= 0x5A;
+    test::settle(&mapChangedAndCode);
+    std::vector<uint8_t> codeAndMaps = codeChanged;
+    for (uint32_t i = 0x0267; i < 0x0267 + 5 * 0x112; ++i) codeAndMaps[i] ^= 0x01;
+    test::settle(&codeAndMaps);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        const char* nearest;
+        size_t unmatchedCodeBlocks;
+    };
+    const Case cases[] = {
+        // Code alike in the first two: the one with more regions in place, though listed later.
+        {"the second's map, a code block of neither", mapChangedAndCode, "R3652_M", 1},
+        // The third has one more code block in place than the others: every map of it changed
+        // still leaves it nearest.
+        {"the third's code, every map changed", codeAndMaps, "R3652_C", 0},
+    };
+    for (const Case& c : cases) {
+        const image::Recognition r = image::recognise(c.image.data(), catalogue.catalogue());
+        ASSERT_NE(r.nearest, nullptr) << c.name;
+        EXPECT_STREQ(r.nearest->name, c.nearest) << c.name;
+        EXPECT_EQ(r.unmatchedCodeBlocks, c.unmatchedCodeBlocks) << c.name;
+    }
+}
+
 // The key block's bytes changed, the fixer made right again, and maybe a byte of the tail too.
 std::vector<uint8_t> keyBlockChanged(int tailByte) {
     std::vector<uint8_t> edited = test::madeUpImage();
