@@ -19,6 +19,8 @@ tool=$(realpath "${1:-build/native/bin/cuxsum}")
 # The bare open, read, close and sum loop built beside the tool, and the installed tool's build.
 bare=$(dirname "$tool")/cuxsum_bare_file_loop
 [ -x "$bare" ] || { echo "tool.sh: no bare loop at $bare" >&2; exit 2; }
+floor=$(dirname "$tool")/cuxsum_whole_image_floor
+[ -x "$floor" ] || { echo "tool.sh: no whole-image floor at $floor" >&2; exit 2; }
 system_tool=$(dirname "$tool")/system-runtime/cuxsum
 [ -x "$system_tool" ] ||
   { echo "tool.sh: no tool linked to the system's C++ run time at $system_tool" >&2; exit 2; }
@@ -145,7 +147,12 @@ for size in 16K 64K 256K 1M 2M 4M 16M 64M 256M; do
   fi
   cat sweep.bin >/dev/null
   echo "== the size sweep, $size, as written: verify against cat FILE > /dev/null"
-  run 30 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
+  case $size in
+    16M | 64M | 256M)  # and the floors of a look at every byte, whole and a piece at a time
+      run 30 "$floor map sweep.bin" "$tool verify sweep.bin ${request[*]}" \
+        "$floor pieces sweep.bin" "cat sweep.bin" ;;
+    *) run 30 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin" ;;
+  esac
   fromDisk sweep.bin
   echo "== the size sweep, $size, as read from the disk: verify against cat FILE > /dev/null"
   run 30 "$tool verify sweep.bin ${request[*]}" "cat sweep.bin"
@@ -163,6 +170,11 @@ echo "== a 1 GiB image, as read from the disk: verify against cat FILE > /dev/nu
 run 5 "$tool verify settled.bin ${big_request[*]}" "cat settled.bin"
 echo "== a 1 GiB image, as written: verify against cat FILE > /dev/null"
 run 5 "$tool verify written.bin ${big_request[*]}" "cat written.bin"
+# The floor of any verify that holds the whole image at once, next to cat's way of a piece at a
+# time: whole_image_floor.cpp, each way over the same file as written.
+echo "== a 1 GiB image, as written: the ways to hold it whole, against a piece at a time"
+run 5 "$floor memory-huge written.bin" "$floor map-filled written.bin" "$floor map written.bin" \
+  "$tool verify written.bin ${big_request[*]}" "$floor pieces written.bin" "cat written.bin"
 rm -f written.bin
 
 # apply replaces its output by a new file flushed to disk; cp and sync of that one file do the
