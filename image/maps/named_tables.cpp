@@ -37,6 +37,9 @@ struct TableFact {
 // far from the word's ends (1000 RPM is 0x1D4C, 8000 is 0x03AA).
 constexpr int64_t kLeastRevLimit = 1000;
 constexpr int64_t kMostRevLimit = 8000;
+// The slowest RPM an axis entry can be set to: its longest period, 0xFFFF, is 114.4 RPM, so an
+// edit asking less has no period to store.
+constexpr int64_t kLeastAxisRpm = 115;
 
 // The table, in the order the tables are listed. Where the facts give a place but not a width,
 // the width is read from where the next place starts.
@@ -66,7 +69,7 @@ constexpr TableFact kTables[] = {
     // interpolation bytes; column i of every map is entry i. Only the periods are named, so the
     // table spans 0x0800..0x083D; factory axes run from about 5500 down to 200 RPM.
     {"rpm_axis", "RPM of each map column", Scope::kData, kRpmAxisOffset, 1, kMapColumns, 2,
-     kRpmAxisEntrySize, TableUnit::kRpmPeriod, 100, kMostRevLimit, Confidence::kHigh},
+     kRpmAxisEntrySize, TableUnit::kRpmPeriod, kLeastAxisRpm, kMostRevLimit, Confidence::kHigh},
     {"base_idle", "base idle speed", Scope::kData, kBaseIdleOffset, 1, 1, 2, 2, TableUnit::kRpm,
      300, 2000, Confidence::kHigh},
     // The adders are M: one source gives them as such, another as H; a word each, from their

@@ -84,6 +84,8 @@ TEST(EditForms, EachFormChangesExactlyTheBytesTheFactsSayAndTheChecksumIsRight) 
         {"map1.rev_limit=5800", kMap1 + 0x10C, {0x05, 0x0D}},
         // 6100: 1229 gives 6102.52 RPM, 1230 gives 6097.56: 1230 is nearer.
         {"rpm_axis[0,0]=6100", 0x0800, {0x04, 0xCE}},
+        // The axis's least RPM can be set: 115 is period 65217 (115.0007 RPM).
+        {"rpm_axis[0,15]=115", 0x083C, {0xFE, 0xC1}},
         {"map2[3,7]=0x94", kMap2 + 3 * 16 + 7, {0x94}},
         {"map2[3,7]=148", kMap2 + 3 * 16 + 7, {0x94}},
         {"map2[3-5,4-9]+=5%", kMap2, map2BlockPlusFivePercent(rom)},
@@ -174,6 +176,8 @@ TEST(EditRefusals, AResultOutOfRangeOrAValueNotFoundOnceChangesNothing) {
         {"map1.rev_limit=8003", "8004 RPM (period 0x03A9), outside its range 1000..8000 RPM"},
         {"map1.rev_limit-=5000", "outside its range 1000..8000 RPM"},
         {"base_idle=100", "outside its range 300..2000 RPM"},
+        // No 16-bit period is as slow as 114 RPM (0xFFFF is 114.4), and the range says so.
+        {"rpm_axis[0,15]=114", "rpm_axis[0,15] would be 114 RPM, outside its range 115..8000 RPM"},
         {"start_rev_limit=5000",
          "start_rev_limit cannot be edited: its pattern is not in the code"},
         {"road_speed_limit=0x80", "its pattern is not in the code"},

@@ -386,7 +386,7 @@ TEST(NamedTables, LinesGiveThePlaceInTheFileAndTheRange) {
              "tune_number (tune number, H) at 0x7FE9..0x7FEA, BCD R0000..R9999: R3652",
              "start_rev_limit (rev limit until the first ignition pulse, M): not found: its "
              "pattern is not in the code",
-             "rpm_axis (RPM of each map column, H) at 0x4800..0x483D, RPM 100..8000, 1 x 16:",
+             "rpm_axis (RPM of each map column, H) at 0x4800..0x483D, RPM 115..8000, 1 x 16:",
              "  6000 5000 4000 3750 3000 2500 2400 2000 1500 1250 1200 1000 800 600 400 200",
          }) {
         EXPECT_TRUE(has(line)) << line;
