@@ -21,6 +21,8 @@ int runDiff(Report& report, const std::string& a, const std::string& b) {
     int status = readImage(report, a, &fileA, files::ImageFile::Use::kRead, &bytesA, &shapeA);
     if (status == kExitOk) {
         status = readImage(report, b, &fileB, files::ImageFile::Use::kRead, &bytesB, &shapeB);
+        // B's trouble is B's: the result line names the file that could not be read.
+        if (status != kExitOk) report.judge(b);
     }
     // cmp's codes: trouble is 2, but a file that cannot be read at all is the tool's 4.
     if (status != kExitOk) return status;
@@ -34,6 +36,7 @@ int runDiff(Report& report, const std::string& a, const std::string& b) {
     if (!comparison.comparable) {
         const std::string& missing = comparison.a.found ? b : a;
         const std::string& reason = comparison.a.found ? comparison.b.reason : comparison.a.reason;
+        report.judge(missing);
         report.setFailure(missing + " holds no image: " + reason);
         report.error(missing + ": no image to compare: " + reason);
         return kExitUsage;

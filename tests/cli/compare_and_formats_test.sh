@@ -47,7 +47,14 @@ head -c 1000 /dev/zero >short.bin
 cuxsum diff rom.bin short.bin
 expect_rc 2 "diff with a file that is no image"
 cuxsum diff rom.bin absent.bin
-expect_rc 4 "diff with a file that is not there"
+expect_rc 4 "diff with a file that is not there" &&
+  expect_text out "absent.bin: FAILED (cannot read 'absent.bin'" "diff names the file it could not read" &&
+  check "diff blamed the file it read: $(cat out)" ! grep -q "^rom.bin: FAILED" out
+cuxsum diff rom.bin absent.bin --json
+check "diff's JSON judged the file it read, not the one it could not: $(cat out)" python3 -c '
+import json
+entry = json.load(open("out"))["files"][0]
+raise SystemExit(0 if (entry["file"], entry["judged"]) == ("rom.bin", "absent.bin") else 1)'
 # A chip made from the tune holds the same image the controller reads.
 cuxsum stack tune.bin --output chip.bin
 cuxsum diff chip.bin tune.bin
