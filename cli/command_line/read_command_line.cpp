@@ -273,6 +273,12 @@ Scan scanWords(const std::vector<std::string>& words) {
         scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
                             : "unknown command '" + name + "'") +
                   "; " + commandList());
+        // The words after it are not read, but the form of the report they ask for is kept:
+        // a script that asked for JSON gets its object for this error too.
+        for (size_t k = i + 1; k < words.size() && words[k] != "--"; ++k) {
+            if (words[k] == "--json") scan.json = true;
+            if (words[k] == "--quiet") scan.quiet = true;
+        }
         return scan;
     }
     std::vector<size_t> files;

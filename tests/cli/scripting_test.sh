@@ -61,6 +61,12 @@ cuxsum info --json --plugin absent.dll
 expect_rc 4 "json unloadable plug-in" && json_check 'run["exit_code"] == 4 and "absent.dll" in run["error"]' "json plug-in"
 cuxsum apply bad.bin --json --meth 1
 expect_rc 2 "json usage error" && json_check 'run["exit_code"] == 2 and "--meth" in run["error"]' "json usage"
+# A first word that is no command and no file it can read: still the JSON asked for.
+for first in 'bogus' 'absent.bin'; do
+  cuxsum "$first" bad.bin --json
+  expect_rc 2 "json usage error of '$first'" &&
+    json_check "run['command'] is None and run['exit_code'] == 2 and \"'$first'\" in run['error']" "json usage of '$first'"
+done
 # (run without the harness, which would strip carriage returns from the image)
 if [ -n "$emulator" ]; then "$emulator" "$tool" apply a.bin --json --output - >image.out 2>err; else "$tool" apply a.bin --json --output - >image.out 2>err; fi
 check "--json mixed into the image" cmp -s image.out good.orig &&
