@@ -68,6 +68,8 @@ std::string readMapCsv(const std::string& text, const std::string& target,
     std::string line;
     for (size_t number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A spreadsheet that saves CSV as UTF-8 puts a byte order mark before the first header.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         if (line.find_first_not_of(" \t,") == std::string::npos) continue;
         CsvLine read{number, fieldsOf(line)};
         const std::string& first = read.fields[0];

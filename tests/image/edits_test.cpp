@@ -246,6 +246,12 @@ TEST(MapCsv, WhatIsWrittenReadsBackExactlyAndABadFileIsRefusedByLine) {
     std::vector<uint8_t> cells;
     ASSERT_EQ(image::readMapCsv(one, "map3", rom, &cells), "");
     EXPECT_EQ(cells, bytesOf(rom, 0, 128));
+    // As a spreadsheet saves it: a UTF-8 byte order mark first, and CR LF line ends.
+    std::string saved = "\xEF\xBB\xBF";
+    for (char c : one) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cells.clear();
+    ASSERT_EQ(image::readMapCsv(saved, "map3", rom, &cells), "");
+    EXPECT_EQ(cells, bytesOf(rom, 0, 128));
 
     const auto refusal = [&](std::string text) {
         std::vector<uint8_t> ignored;
