@@ -33,7 +33,13 @@ std::string fileRulesBroken(const Invocation& run) {
         return "--csv and --json exclude each other: the CSV is the output";
     }
     if (run.inspect.csv && run.files.size() > 1) return "--csv takes one IMAGE";
-    if (std::count(run.files.begin(), run.files.end(), "-") > 1) {
+    // An edit's other file may be standard input too (map2=-:map5, map2=@-), read once for all
+    // the edits that name it.
+    const bool editReadsInput =
+        run.command == CommandName::kEdit &&
+        std::any_of(run.edit.edits.begin(), run.edit.edits.end(),
+                    [](const image::Edit& edit) { return edit.file == "-"; });
+    if (std::count(run.files.begin(), run.files.end(), "-") + (editReadsInput ? 1 : 0) > 1) {
         return "standard input ('-') can be read once";
     }
     return "";

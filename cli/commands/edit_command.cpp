@@ -18,6 +18,7 @@
 #include "cuxsum/image/verdict.h"
 #include "image_file.h"
 #include "path_facts.h"
+#include "standard_streams.h"
 
 namespace cuxsum::cli {
 namespace {
@@ -34,10 +35,13 @@ int readNamedFiles(Report& report, const EditOptions& options, std::vector<image
         image::EditFile file{edit.file, {}};
         files::ImageFile source;
         if (edit.operand == image::EditOperand::kCsv) {
+            // "-" and a pipe named by its descriptor are read as an image from them would be.
             std::string error;
-            if (!source.read(edit.file, files::ImageFile::Use::kRead, &file.bytes, &error)) {
-                return report.fileErrorNamed(kExitFile, error);
-            }
+            const bool read =
+                files::isStream(edit.file)
+                    ? files::readStream(edit.file, &file.bytes, &error)
+                    : source.read(edit.file, files::ImageFile::Use::kRead, &file.bytes, &error);
+            if (!read) return report.fileErrorNamed(kExitFile, error);
         } else {
             image::RecordShape shape;
             const int status = readImage(report, edit.file, &source, files::ImageFile::Use::kRead,

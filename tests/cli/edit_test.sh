@@ -116,6 +116,18 @@ sed -n '/^map2,/,/^$/p' maps.csv | sed '5s/^3,[0-9]*,/3,7,/' >map2.csv
 cuxsum edit cell.bin map3=@map2.csv
 expect_rc 0 "one map's CSV into another map" &&
   check "map 3's row 3, column 0" [ "$(byte_at cell.bin $((0x048B + 48)))" = 07 ]
+# Standard input as the CSV, as a pipe gives it: @- reads it as '-' reads an image, and only once.
+cuxsum edit cell.bin map4=@- <map2.csv
+expect_rc 0 "a map's CSV from standard input" &&
+  check "map 4's row 3, column 0 from standard input" [ "$(byte_at cell.bin $((0x059D + 48)))" = 07 ]
+cp cell.bin cell-copy.bin
+cuxsum edit - map4=@- <map2.csv
+expect_rc 2 "standard input as both the image and the CSV" &&
+  expect_text err "standard input ('-') can be read once" "standard input as both the image and the CSV"
+cuxsum edit - map4=-:map3 <cell.bin
+expect_rc 2 "standard input as both the image and the copy's source" &&
+  expect_text err "standard input ('-') can be read once" "standard input as both the image and the copy's source"
+unchanged cell.bin cell-copy.bin "standard input read twice"
 cuxsum inspect cell.bin --csv
 expect_rc 2 "--csv without --maps"
 
