@@ -28,6 +28,10 @@ std::string fileRulesBroken(const Invocation& run) {
     if (run.command == CommandName::kApply && !run.apply.output.empty() && run.files.size() > 1) {
         return "--output takes one IMAGE; without it, apply fixes each file in place";
     }
+    if (run.command == CommandName::kExtract && run.extract.chip && !run.extract.half.empty()) {
+        return "--chip and --half exclude each other: --chip takes the whole 32 KiB chip, --half "
+               "one 16 KiB half";
+    }
     if (run.inspect.csv && !run.inspect.maps) return "--csv goes with --maps";
     if (run.inspect.csv && run.mode == OutputMode::kJson) {
         return "--csv and --json exclude each other: the CSV is the output";

@@ -203,6 +203,7 @@ usage_cases=(
   "inspect without a file|2|err|cuxsum: inspect needs at least one IMAGE|inspect --quiet"
   "extract with two files|2|err|cuxsum: extract takes one FILE, and 'rom.bin' is a second|extract rom.bin rom.bin --output x.bin"
   "a half that is none|2|err|cuxsum: --half takes upper or lower, not 'middle'|stack rom.bin --half middle --output c.bin"
+  "a half of the whole chip|2|err|cuxsum: --chip and --half exclude each other|extract rom.bin --chip --half lower --output c.bin"
   "an option twice|2|err|cuxsum: --output is given twice; give it once|apply rom.bin --output a.bin --output b.bin"
   "info with a file|2|err|cuxsum: info takes no file, and 'rom.bin' is one|info rom.bin"
   "version after a command|0|out|cuxsum 2.0.0|apply rom.bin --version"
