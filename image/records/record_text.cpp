@@ -302,6 +302,15 @@ bool Coverage::assemble(std::vector<uint8_t>* bytes, uint32_t* base, uint64_t* l
         return false;
     }
     const uint64_t size = lowest.second.end - lowest.first;
+    if (lowest.first != 0 && size > kImageSize) {
+        // The record that runs past the image is the one at the data's end, wherever it stands.
+        *line = lowest.second.lastLine;
+        *why = "its data reaches " + hexOffset(lowest.second.end - 1) + ", past the 16 KiB image " +
+               spanText(lowest.first, kImageSize) + " that the data of line " +
+               std::to_string(lowest.second.firstLine) +
+               " begins: a buffer that does not start at 0 is a 16 KiB image, at 0x4000 or 0xC000";
+        return false;
+    }
     if (lowest.first != 0 && size != kImageSize) {
         *line = lowest.second.firstLine;
         *why = "its data covers " + spanText(lowest.first, size) + ", " + std::to_string(size) +

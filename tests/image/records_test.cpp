@@ -1,5 +1,7 @@
 // records_test.cpp: Intel HEX and S-records as programmers save them: the files read, each
 // kind of fault named with its line, the format told by content, and every shape written back.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -363,6 +365,14 @@ TEST(RecordFiles, AnImageAtItsOwnAddresses) {
         EXPECT_FALSE(read.ok) << c.name;
         EXPECT_NE(read.error.find(c.what), std::string::npos) << c.name << ": " << read.error;
     }
+    // A byte past the image is named by the line that holds it, the last record before the end.
+    const std::string longer = image::writeIntelHex(counting(0x4001), shape);
+    const image::RecordRead past = image::readFile(longer);
+    EXPECT_FALSE(past.ok);
+    EXPECT_EQ(past.line, static_cast<uint64_t>(std::count(longer.begin(), longer.end(), '\n') - 1));
+    EXPECT_NE(past.error.find("its data reaches 0x10000, past the 16 KiB image 0xC000..0xFFFF"),
+              std::string::npos)
+        << past.error;
     // A chip made from such an image has a chip's addresses, from 0.
     const image::RecordRead chip = image::readFile(image::writeFile(counting(0x8000), shape));
     ASSERT_TRUE(chip.ok) << chip.error;
