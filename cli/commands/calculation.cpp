@@ -33,7 +33,7 @@ class MapWrites : public image::WrittenParts {
 }  // namespace
 
 int chooseRequest(Report& report, const std::string& file, const RequestOptions& options,
-                  Calculation* c) {
+                  Calculation* c, bool optionsTaken) {
     if (options.addressesGiven) {
         c->request = options.request;
         return kExitOk;
@@ -57,7 +57,7 @@ int chooseRequest(Report& report, const std::string& file, const RequestOptions&
         if (!odd.empty()) {
             why += "; it is " + odd;
             recordFixes(report, takeOut, fixName(file));
-        } else if (choice.bySize) {
+        } else if (choice.bySize && optionsTaken) {
             why += ": name one with --layout, or give --method, --start, --end and --store";
         }
         return report.fileError(kExitUsage, why,

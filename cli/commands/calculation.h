@@ -31,9 +31,11 @@ struct Calculation {
 };
 
 // Chooses the request for `c->before()`, read from `file`: the addresses, or a layout by name or
-// by size. Reports why and returns kExitUsage when the options and the file do not fit.
+// by size. Reports why and returns kExitUsage when the options and the file do not fit; a file no
+// layout fits is pointed to --layout and the addresses when the command takes them
+// (`optionsTaken`: apply and verify, not edit).
 int chooseRequest(Report& report, const std::string& file, const RequestOptions& options,
-                  Calculation* c);
+                  Calculation* c, bool optionsTaken = true);
 
 // Runs the chosen request on the working bytes: settled, or as the host's one call. Reports the
 // request and the run (heading, JSON facts), a refusal by the plug-in with kExitRefused, and a

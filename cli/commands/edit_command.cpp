@@ -70,8 +70,9 @@ int runEdit(Report& report, const image::PluginFunctions& plugin, const std::str
     } catch (const std::bad_alloc&) {
         return report.fileErrorNamed(kExitFile, files::notEnoughMemoryToRead(file));
     }
-    // The layout by the file's size, as apply picks it: a 16 KiB image or a 32 KiB chip.
-    status = chooseRequest(report, file, RequestOptions{}, &c);
+    // The layout by the file's size, as apply picks it: a 16 KiB image or a 32 KiB chip; edit
+    // takes no other.
+    status = chooseRequest(report, file, RequestOptions{}, &c, false);
     if (status != kExitOk) return status;
     if (!options.force) {
         const std::string objection = image::editObjection(asRead);

@@ -84,6 +84,14 @@ check "a forced edit of a bad read writes it" [ "$rc" -ne 2 ]
 cp inverted-copy.bin inverted-kept.bin
 cuxsum edit inverted-copy.bin 'map2[0,0]=256' --force
 expect_rc 2 "--force passes no range" && unchanged inverted-copy.bin inverted-kept.bin "--force passes no range"
+# A file no layout fits is refused without pointing to options edit does not take.
+head -c 20000 /dev/zero >odd.bin
+cp odd.bin odd-copy.bin
+cuxsum edit odd.bin base_idle=650
+expect_rc 2 "edit of a size no layout fits" &&
+  expect_text err "the file is 20000 bytes, which no layout fits" "edit of a size no layout fits" &&
+  check "edit points to options it does not take: $(cat err)" ! grep -qE -- "--layout|--method" err
+unchanged odd.bin odd-copy.bin "edit of a size no layout fits"
 
 # --- a chip: both halves stay one bin stack
 cuxsum stack sample.bin --output chip.bin
