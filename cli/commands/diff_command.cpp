@@ -20,9 +20,10 @@ int runDiff(Report& report, const std::string& a, const std::string& b) {
     files::ImageFile fileA, fileB;
     int status = readImage(report, a, &fileA, files::ImageFile::Use::kRead, &bytesA, &shapeA);
     if (status == kExitOk) {
-        status = readImage(report, b, &fileB, files::ImageFile::Use::kRead, &bytesB, &shapeB);
         // B's trouble is B's: the result line names the file that could not be read.
-        if (status != kExitOk) report.judge(b);
+        report.judge(b);
+        status = readImage(report, b, &fileB, files::ImageFile::Use::kRead, &bytesB, &shapeB);
+        if (status == kExitOk) report.judge(a);
     }
     // cmp's codes: trouble is 2, but a file that cannot be read at all is the tool's 4.
     if (status != kExitOk) return status;
