@@ -85,7 +85,7 @@ void judgeReadFaults(const RomFacts& rom, const std::string& where,
         int count = 0;
         for (uint32_t i = 0; i < 8; ++i) {
             if (!(rom.vectorsOutside >> i & 1)) continue;
-            const uint32_t at = kVectorsOffset + 2 * i;
+            const uint32_t at = rom.offset + kVectorsOffset + 2 * i;  // in the file
             list += std::string(count++ == 0 ? "" : ", ") + hexAddress(at) + " (" +
                     hexAddress(rom.interruptVectors[i]) + ")";
         }

@@ -57,6 +57,7 @@ reads = {
     "inverted.bin": bytes(b ^ 0xFF for b in good),
     "a5-high.bin": bytes(good[i | 0x20] for i in range(0x4000)),
     "vector.bin": good[:0x3FF2] + b"\x12\x34" + good[0x3FF4:],
+    "vector-chip.bin": (good[:0x3FF2] + b"\x12\x34" + good[0x3FF4:]) * 2,
     "erased-upper.bin": good + b"\xff" * 0x100 + good[0x100:],
 }
 for name, content in reads.items():
@@ -85,6 +86,7 @@ reads=(
   "inverted.bin|the image reads inverted: with every bit flipped back, its tune number is R3652 and its reset vector 0xC000; read the chip again|2"
   "a5-high.bin|the image repeats itself across address line A5, as a read with that line stuck does: read the chip again and check pin 5|2"
   "vector.bin|the image's interrupt vector at 0x3FF2 (0x1234) points outside 0xC000..0xFFFF|2"
+  "vector-chip.bin|the upper image's interrupt vector at 0x7FF2 (0x1234) points outside 0xC000..0xFFFF|2"
   "erased-upper.bin|the upper image has 1 block of 256 bytes all 0xFF or all 0x00 (the first at 0x4000..0x40FF) where the other half, the same tune, has data: read the chip again|2"
 )
 for row in "${reads[@]}"; do
