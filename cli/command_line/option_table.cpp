@@ -211,7 +211,10 @@ const OptionRow kOptions[] = {
      "is no plausible image",
      nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->stack.force = true; }},
-    {"--force", kExtract, nullptr, "Replace IMAGE if it exists", nullptr, "", false, false, nullptr,
+    {"--force", kExtract, nullptr,
+     "Replace IMAGE if it exists (or is write-protected or a block device), and take the bytes "
+     "of a file that looks like text as an image",
+     nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->extract.force = true; }},
     {"--force", kEdit, nullptr,
      "Edit a read the verdict judges faulty, and replace an existing --output file, a "
