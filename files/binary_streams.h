@@ -22,6 +22,11 @@ void failWritesPastSizeLimit();
 // descriptor. Never on Windows, whose shells hand over no such names.
 bool isNamedStream(const std::string& path);
 
+// Whether `path` names a descriptor of this process by its number, as above, whatever the
+// descriptor holds: a regular file given as `/dev/stdin <FILE` too, whose name says nothing of
+// the file. Never on Windows.
+bool namesDescriptor(const std::string& path);
+
 // A stream of its own on the descriptor such a path names, opened with `mode` ("rb", "wb"), for
 // the caller to close; nullptr with errno set when there is none or the descriptor is not open
 // that way.

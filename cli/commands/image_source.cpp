@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "binary_streams.h"
 #include "commands/exit_codes.h"
 #include "cuxsum/image/records.h"
 #include "standard_streams.h"
@@ -119,7 +120,10 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
 }
 
 std::string fixName(const std::string& path) {
-    return isStream(path) ? "-" : path;
+    // A descriptor's name holding a regular file (`/dev/stdin <FILE`) is no name to write
+    // NAME-fixed.bin beside, nor one that holds the file when the command runs: the file goes
+    // to standard input again, as for a pipe.
+    return isStream(path) || files::namesDescriptor(path) ? "-" : path;
 }
 
 }  // namespace cuxsum::cli

@@ -33,7 +33,7 @@ int readImage(Report& report, const std::string& path, files::ImageBytes* bytes,
 
 // The name a fix command reads the image `path` by: "-" for one read as a stream (a pipe named
 // /dev/stdin or /dev/fd/N holds nothing once read, so the command reads the file it came from on
-// standard input, as for "-"), else `path`.
+// standard input, as for "-") and for any other name of a descriptor, else `path`.
 std::string fixName(const std::string& path);
 
 }  // namespace cuxsum::cli

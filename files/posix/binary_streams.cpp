@@ -43,6 +43,10 @@ int descriptorNamed(const std::string& path) {
 
 }  // namespace
 
+bool namesDescriptor(const std::string& path) {
+    return descriptorNamed(path) >= 0;
+}
+
 bool isNamedStream(const std::string& path) {
     const int descriptor = descriptorNamed(path);
     struct stat info {};

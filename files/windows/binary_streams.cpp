@@ -15,6 +15,10 @@ void useBinaryMode(std::FILE* stream) {
 // Windows has no file-size limit that signals.
 void failWritesPastSizeLimit() {}
 
+bool namesDescriptor(const std::string&) {
+    return false;
+}
+
 bool isNamedStream(const std::string&) {
     return false;
 }

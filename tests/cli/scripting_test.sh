@@ -86,6 +86,12 @@ if [ $on_wine = no ]; then
   check "inspect /dev/stdin did not read the pipe" grep -qF "/dev/stdin: FAILED (the image sums to 0x84" out &&
     check "the fix for a pipe reads the file back on standard input" \
       grep -qxF "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" out
+  # /dev/stdin given a file (<FILE) is no name to write NAME-fixed.bin beside in /dev, nor one that
+  # holds the file when the fix runs: the fix reads it back on standard input too.
+  cuxsum inspect /dev/stdin <bad.bin
+  expect_rc 1 "inspect /dev/stdin of a file" &&
+    check "the fix for /dev/stdin of a file writes beside it in /dev: $(cat out)" \
+      grep -qxF "fix it with: cuxsum apply - --output IMAGE-fixed.bin <IMAGE" out
   cuxsum verify <(cat good.orig) --json
   expect_rc 0 "verify of a process substitution" && json_check 'run["files"][0]["verdict"] == "ok"' "<(...)"
   cuxsum diff <(cat bad.bin) <(cat good.orig)
