@@ -217,8 +217,8 @@ const OptionRow kOptions[] = {
      nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->extract.force = true; }},
     {"--force", kEdit, nullptr,
-     "Edit a read the verdict judges faulty, and replace an existing --output file, a "
-     "write-protected file or a block device",
+     "Edit a read the verdict judges faulty or a file that looks like text, and replace an "
+     "existing --output file, a write-protected file or a block device",
      nullptr, "", false, false, nullptr,
      [](Invocation* run, OptionValues*, std::string) { run->edit.force = true; }},
     {"--maps", kInspect, nullptr, "Show the six fuel maps of each image, with their RPM axis",

@@ -46,7 +46,7 @@ int decodeRecords(Report& report, const std::string& path, ByteView content, boo
     std::string why;
     if (!decoded->ok && format == image::FileFormat::kText) {
         why = "not an image: " + decoded->error +
-              "; apply, stack and extract take its bytes as an image with --force";
+              "; apply, stack, extract and edit take its bytes as an image with --force";
     } else if (!decoded->ok) {
         why = std::string("not a valid ") + image::fileFormatName(decoded->shape.format) +
               " file: " + decoded->error;

@@ -92,6 +92,14 @@ expect_rc 2 "edit of a size no layout fits" &&
   expect_text err "the file is 20000 bytes, which no layout fits" "edit of a size no layout fits" &&
   check "edit points to options it does not take: $(cat err)" ! grep -qE -- "--layout|--method" err
 unchanged odd.bin odd-copy.bin "edit of a size no layout fits"
+# A file that looks like text is refused as no image, and --force takes its bytes, as apply's does.
+head -c 16384 /dev/zero | tr '\0' 'A' >text.bin
+cuxsum edit text.bin base_idle=650
+expect_rc 2 "edit of a text file" &&
+  expect_text err "apply, stack, extract and edit take its bytes as an image with --force" "edit of a text file"
+cuxsum edit text.bin base_idle=650 --force
+check "edit --force refused a text file: $(cat err)" [ "$rc" -ne 2 ] &&
+  expect_text err "it looks like text; --force takes its bytes as an image" "edit --force of a text file"
 
 # --- a chip: both halves stay one bin stack
 cuxsum stack sample.bin --output chip.bin
