@@ -230,15 +230,16 @@ std::string fileProblem(const CommandRow& command, const std::string& name,
            operand + " " + command.secondOperand;
 }
 
-// An option `command` lacks: the commands that have it, when some do.
+// An option the command given as `typed` (its word as given, an alias too) lacks: the commands
+// that have it, when some do.
 std::string unknownOption(const std::string& word, const std::string& name,
-                          const CommandRow& command) {
+                          const std::string& typed) {
     std::vector<std::string> takers;
     for (const CommandRow& other : commandTable()) {
         if (findOption(name, other.command) != nullptr) takers.push_back(other.name);
     }
-    if (takers.empty()) return "unknown option '" + word + "' for " + command.name;
-    return std::string(command.name) + " takes no " + name + "; " + listed(takers, "and") +
+    if (takers.empty()) return "unknown option '" + word + "' for " + typed;
+    return typed + " takes no " + name + "; " + listed(takers, "and") +
            (takers.size() == 1 ? " does" : " do");
 }
 
@@ -315,7 +316,7 @@ Scan scanWords(const std::vector<std::string>& words) {
                           "; a file whose name starts with '-' goes after '--', as in: cuxsum " +
                           name + " -- " + word);
             } else {
-                scan.fail(unknownOption(word, optionName, *command));
+                scan.fail(unknownOption(word, optionName, name));
             }
             continue;
         }
@@ -409,7 +410,8 @@ Invocation readCommandLineWithParser(const Words& views) {
     }
     if (!scan.problem.empty()) {
         run.usageError = scan.problem;
-        run.commandWord = scan.command;  // whose help the error points to
+        // Whose help the error points to, by the word typed: compare's for compare.
+        run.commandWord = scan.command.empty() ? scan.command : commandWordOf(words);
         return run;
     }
     // The parser takes the words after the program's name last first, and uses them up: one

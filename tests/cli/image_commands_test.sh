@@ -199,6 +199,8 @@ usage_cases=(
   "a method that is none|2|err|cuxsum: --method: '2' is not a method: 0 (checksum only) or 1 (with bin stack)|apply rom.bin --method 2 --start 0 --end 1 --store 2"
   "diff with one file|2|err|cuxsum: diff takes two files, A and B, and 1 was given; as in: cuxsum diff A B|diff rom.bin"
   "compare with three files|2|err|cuxsum: compare takes two files, A and B, and 3 were given|compare rom.bin rom.bin rom.bin"
+  "compare's error points to compare's help|2|err|See: cuxsum compare --help|compare rom.bin"
+  "compare's options named as compare's|2|err|cuxsum: compare takes no --force; apply, stack, extract and edit do|compare rom.bin rom.bin --force"
   "stack without --output|2|err|cuxsum: stack needs --output CHIP: the chip image to write|stack rom.bin"
   "inspect without a file|2|err|cuxsum: inspect needs at least one IMAGE|inspect --quiet"
   "extract with two files|2|err|cuxsum: extract takes one FILE, and 'rom.bin' is a second|extract rom.bin rom.bin --output x.bin"
