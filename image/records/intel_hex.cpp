@@ -71,12 +71,13 @@ RecordRead parseIntelHex(std::string_view text) {
     std::string why;
     records::TextLine line;
     while (lines.next(&line)) {
+        // A line too long is said to be so wherever it stands: after the end, it is no record.
+        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (endLine) {
             return failure(
                 r, line.number,
                 "a record after the end-of-file record of line " + std::to_string(endLine));
         }
-        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (line.text[0] != ':') {
             return failure(r, line.number, "an Intel HEX record starts with ':'");
         }

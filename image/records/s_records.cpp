@@ -50,12 +50,13 @@ RecordRead parseSRecords(std::string_view text) {
     std::string why;
     records::TextLine line;
     while (lines.next(&line)) {
+        // A line too long is said to be so wherever it stands: after the end, it is no record.
+        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (endLine) {
             return failure(
                 r, line.number,
                 "a record after the termination record of line " + std::to_string(endLine));
         }
-        if (line.tooLong) return failure(r, line.number, records::tooLongText());
         if (line.text[0] != 'S') return failure(r, line.number, "an S-record starts with 'S'");
         if (line.text.size() < 2 || line.text[1] < '0' || line.text[1] > '9') {
             return failure(r, line.number, "an S-record's 'S' is followed by its type, 0 to 9");

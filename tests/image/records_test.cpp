@@ -305,6 +305,10 @@ TEST(RecordFiles, TextFilesReadRightOrAreRefused) {
          "starts with ':'"},
         {"a line longer than any record", ":" + std::string(5000, '0') + "\n:00000001FF\n", 1,
          "longer than 1024 characters"},
+        {"a line too long after the end", ":00000001FF\n" + std::string(1100, ' ') + "\n", 2,
+         "longer than 1024 characters"},
+        {"a line too long after the termination", "S9030000FC\n" + std::string(1100, ' ') + "\n", 2,
+         "longer than 1024 characters"},
         {"a record too long in a line that is not", ":" + std::string(600, '0') + "\n", 1,
          "more than 261"},
     };
