@@ -145,14 +145,26 @@ void Report::beginFile(const std::string& file) {
     // Outside JSON no entry is printed: the facts a command still gives it go unread.
     current_ = nullptr;
     if (!entryWanted()) return;
-    current_ = {{"file", file}};
-    if (!image::isUtf8(file)) current_["file_hex"] = image::hexOfBytes(file);
-    current_["judged"] = file;
+    current_ = nlohmann::ordered_json::object();
+    nameFile("file", file);
+    nameFile("judged", file);
 }
 
 void Report::judge(const std::string& file) {
     currentFile_ = file;
-    if (entryWanted()) current_["judged"] = file;
+    if (entryWanted()) nameFile("judged", file);
+}
+
+void Report::nameFile(const std::string& key, const std::string& file) {
+    // JSON holds text: a name that is not UTF-8 shows U+FFFD for its other bytes, and its hex
+    // beside it tells two such names apart.
+    current_[key] = file;
+    const std::string hexKey = key + "_hex";
+    if (image::isUtf8(file)) {
+        current_.erase(hexKey);
+    } else {
+        current_[hexKey] = image::hexOfBytes(file);
+    }
 }
 
 void Report::resultLineShown() {

@@ -86,6 +86,10 @@ class Report {
     // "cannot open 'FILE': ...": "cuxsum: TEXT", the entry's error and its failure.
     int fileErrorNamed(int exitCode, const std::string& text);
 
+    // Names a file in the current entry under `key`, with `key`_hex beside it for a name that is
+    // not UTF-8 ("file", "judged", "other_file").
+    void nameFile(const std::string& key, const std::string& file);
+
     // The current file's JSON entry, for the facts a command reports.
     nlohmann::ordered_json& entry() { return current_; }
     // Whether the entry is printed: a command need build no facts for it otherwise.

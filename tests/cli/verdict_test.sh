@@ -256,7 +256,14 @@ if [ $on_wine = no ]; then
   cp sample.bin "$latin"
   cuxsum inspect "$latin" --json
   check "a name that is not UTF-8 in JSON: $(head -c 300 out)" \
-    python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["file"] == "tune\ufffd.bin" and f["file_hex"] == "74756e65e92e62696e" else 1)'
+    python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["file"] == "tune\ufffd.bin" and f["file_hex"] == "74756e65e92e62696e" and f["judged_hex"] == f["file_hex"] else 1)'
+  rm -f "fixed-$latin"
+  cuxsum apply good.bin --output "fixed-$latin" --json
+  check "a file written under a name that is not UTF-8 is judged by its hex: $(head -c 300 out)" \
+    python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if "file_hex" not in f and f["judged_hex"] == "66697865642d74756e65e92e62696e" else 1)'
+  cuxsum diff good.bin "$latin" --json
+  check "the other file of diff, not UTF-8, by its hex: $(head -c 300 out)" \
+    python3 -c 'import json; f = json.load(open("out"))["files"][0]; exit(0 if f["other_file_hex"] == "74756e65e92e62696e" and "judged_hex" not in f else 1)'
   cuxsum inspect good.bin --json
   check "file_hex for a UTF-8 name" \
     python3 -c 'import json; exit(0 if "file_hex" not in json.load(open("out"))["files"][0] else 1)'
