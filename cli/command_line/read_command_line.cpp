@@ -153,6 +153,12 @@ struct Scan {
     void fail(const std::string& why) {
         if (problem.empty()) problem = why;
     }
+    // The form of the report an option asks for, kept even when the line holds a mistake, so
+    // that a script that asked for JSON gets its object for the usage error too.
+    void noteForm(const std::string& option) {
+        if (option == "--json") json = true;
+        if (option == "--quiet") quiet = true;
+    }
 };
 
 // The names of a list as a sentence says them: "a", "a or b", "a, b or c".
@@ -254,8 +260,7 @@ Scan scanWords(const std::vector<std::string>& words) {
         } else if (word == "-h" || word == "--help") {
             scan.help = true;
         } else {
-            if (word == "--json") scan.json = true;
-            if (word == "--quiet") scan.quiet = true;
+            scan.noteForm(word);
             scan.fail("unknown option '" + word + "'; options follow the command");
         }
     }
@@ -274,12 +279,8 @@ Scan scanWords(const std::vector<std::string>& words) {
         scan.fail((fileLike ? "'" + name + "' is neither a command nor a file that can be read"
                             : "unknown command '" + name + "'") +
                   "; " + commandList());
-        // The words after it are not read, but the form of the report they ask for is kept:
-        // a script that asked for JSON gets its object for this error too.
-        for (size_t k = i + 1; k < words.size() && words[k] != "--"; ++k) {
-            if (words[k] == "--json") scan.json = true;
-            if (words[k] == "--quiet") scan.quiet = true;
-        }
+        // The words after it are not read, but the form of the report they ask for is kept.
+        for (size_t k = i + 1; k < words.size() && words[k] != "--"; ++k) scan.noteForm(words[k]);
         return scan;
     }
     std::vector<size_t> files;
@@ -326,8 +327,7 @@ Scan scanWords(const std::vector<std::string>& words) {
                           word + "'");
                 continue;
             }
-            if (optionName == "--json") scan.json = true;
-            if (optionName == "--quiet") scan.quiet = true;
+            scan.noteForm(optionName);
             continue;
         }
         // The option's value: after '=', else the next word. A value never starts with "--",
