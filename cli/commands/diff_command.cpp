@@ -14,7 +14,7 @@
 namespace cuxsum::cli {
 
 int runDiff(Report& report, const std::string& a, const std::string& b) {
-    if (report.entryWanted()) report.nameFile("other_file", b);
+    report.nameFile("other_file", b);
     std::vector<uint8_t> bytesA, bytesB;
     image::RecordShape shapeA, shapeB;
     files::ImageFile fileA, fileB;

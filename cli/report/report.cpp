@@ -152,10 +152,11 @@ void Report::beginFile(const std::string& file) {
 
 void Report::judge(const std::string& file) {
     currentFile_ = file;
-    if (entryWanted()) nameFile("judged", file);
+    nameFile("judged", file);
 }
 
 void Report::nameFile(const std::string& key, const std::string& file) {
+    if (!entryWanted()) return;
     // JSON holds text: a name that is not UTF-8 shows U+FFFD for its other bytes, and its hex
     // beside it tells two such names apart.
     current_[key] = file;

@@ -87,7 +87,7 @@ class Report {
     int fileErrorNamed(int exitCode, const std::string& text);
 
     // Names a file in the current entry under `key`, with `key`_hex beside it for a name that is
-    // not UTF-8 ("file", "judged", "other_file").
+    // not UTF-8 ("file", "judged", "other_file"); nothing outside JSON.
     void nameFile(const std::string& key, const std::string& file);
 
     // The current file's JSON entry, for the facts a command reports.
