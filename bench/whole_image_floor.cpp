@@ -86,19 +86,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto size = static_cast<size_t>(info.st_size);
+    const auto is = [way](const char* name) { return std::strcmp(way, name) == 0; };
     uint64_t sum = 0;
-    if (std::strcmp(way, "pieces") == 0) {
+    if (is("pieces")) {
         static uint8_t piece[128 << 10];  // cat's buffer
         for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;) {
             sum += added(piece, static_cast<size_t>(n));
         }
-    } else if (std::strcmp(way, "map") == 0 || std::strcmp(way, "map-filled") == 0) {
+    } else if (is("map") || is("map-filled")) {
         void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) return 1;
-        if (way[3] == '-') ::madvise(map, size, MADV_POPULATE_READ);
+        if (is("map-filled")) ::madvise(map, size, MADV_POPULATE_READ);
         sum = added(static_cast<const uint8_t*>(map), size);
         ::munmap(map, size);
-    } else if (std::strcmp(way, "memory-huge") == 0 || std::strcmp(way, "memory") == 0) {
+    } else if (is("memory") || is("memory-huge")) {
         constexpr size_t kHuge = size_t{2} << 20;
         const size_t room = (size + kHuge - 1) / kHuge * kHuge + kHuge;
         void* raw =
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         if (raw == MAP_FAILED) return 1;
         auto* bytes = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) &
                                                  ~uintptr_t{kHuge - 1});
-        if (way[6] == '-') ::madvise(bytes, room - kHuge, MADV_HUGEPAGE);
+        if (is("memory-huge")) ::madvise(bytes, room - kHuge, MADV_HUGEPAGE);
         if (!readAll(fd, bytes, size)) return 1;
         sum = added(bytes, size);
     } else {
